@@ -1,0 +1,65 @@
+#include "binary_output.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace vordax32 {
+
+namespace {
+
+void write_all(binary_output& output, const unsigned char* bytes, std::size_t length) {
+  while (length > 0) {
+    const ssize_t written = ::write(output.fd, bytes, length);
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) {
+      output.failed = true;
+      output.write_error = written < 0 ? errno : ENOSPC;
+      return;
+    }
+    bytes += written;
+    length -= static_cast<std::size_t>(written);
+  }
+}
+
+}  // namespace
+
+void open_binary_output(binary_output& output, int fd, unsigned char* storage,
+                        std::size_t capacity) {
+  output = binary_output{fd, storage, capacity, 0, false, 0};
+}
+
+void write_bytes(binary_output& output, const unsigned char* bytes, std::size_t length) {
+  if (length <= output.capacity - output.used) {
+    std::memcpy(output.buffer + output.used, bytes, length);
+    output.used += length;
+    return;
+  }
+  if (!flush_binary_output(output)) return;
+  if (length >= output.capacity) {
+    write_all(output, bytes, length);  // too large to be worth copying
+  } else {
+    std::memcpy(output.buffer, bytes, length);
+    output.used = length;
+  }
+}
+
+bool flush_binary_output(binary_output& output) {
+  if (!output.failed && output.used > 0) write_all(output, output.buffer, output.used);
+  output.used = 0;
+  return !output.failed;
+}
+
+bool close_binary_output(binary_output& output) {
+  const bool flushed = flush_binary_output(output);
+  const bool closed = ::close(output.fd) == 0;
+  if (!closed && flushed) {
+    output.failed = true;
+    output.write_error = errno;
+  }
+  output.fd = -1;
+  return flushed && closed;
+}
+
+}  // namespace vordax32

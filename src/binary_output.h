@@ -1,0 +1,38 @@
+// Buffered writing of raw bytes to a file descriptor, with a sticky error
+// indication: once a write to the file fails, the output stays failed.
+#ifndef VORDAX32_BINARY_OUTPUT_H_
+#define VORDAX32_BINARY_OUTPUT_H_
+
+#include <cstddef>
+
+namespace vordax32 {
+
+struct binary_output {
+  int fd;
+  unsigned char* buffer;
+  std::size_t capacity;
+  std::size_t used;
+  bool failed;  // a write to the file failed or fell short; write_error holds its errno
+  int write_error;
+};
+
+// `storage` must hold `capacity` bytes (capacity >= 1) and outlive the output.
+void open_binary_output(binary_output& output, int fd, unsigned char* storage,
+                        std::size_t capacity);
+
+// Appends `length` bytes. When they do not fit into the room left, the buffer
+// is passed on to the file first; if that fails, this write adds nothing, the
+// buffer is left empty and `failed` is set.
+void write_bytes(binary_output& output, const unsigned char* bytes, std::size_t length);
+
+// Passes on what the buffer holds. Returns false when the output has failed.
+bool flush_binary_output(binary_output& output);
+
+// Flushes and closes the file descriptor. Returns false when the output failed
+// at any time, or when closing it failed (which on some file systems is where a
+// delayed write error is first reported).
+bool close_binary_output(binary_output& output);
+
+}  // namespace vordax32
+
+#endif  // VORDAX32_BINARY_OUTPUT_H_

@@ -1,0 +1,167 @@
+#include "driver.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cinttypes>
+
+namespace vordax32 {
+
+namespace {
+
+constexpr std::size_t input_buffer_size = 256 * 1024;
+constexpr std::size_t output_buffer_size = 256 * 1024;
+constexpr std::size_t value_buffer_size = 64 * 1024;
+constexpr std::size_t message_buffer_size = 64 * 1024;
+
+constexpr int status_success = 0;
+constexpr int status_failure = 1;
+
+constexpr const char* usage_screen[] = {
+    "\nUse: VORDAX32 hex_file binary_file\n",
+    "\nWhere:",
+    "\n   hex_file    = Filename of ASCII hex file.",
+    "\n   binary_file = Filename of newly created binary file.\n",
+    "\nNewly created binary file will overwrite any previously exiting",
+    "\nfile, so be careful.\n",
+    "\nThe hex file is made up of ASCII hex with the following format:\n",
+    "\n   addr bb bb bb bb bb bb bb bb ...\n",
+    "\nWhere:",
+    "\n   addr = Address of current line of hex bytes.",
+    "\n   bb   = Any number of bytes, seperated by any number of spaces.\n",
+    "\nThe number of bytes read will be counted and compared with the 'addr'",
+    "\nvalues. If a mismatch occurs, a warning will be generated, this could indicate",
+    "\nmissing or extra data.\n",
+};
+
+// Messages are shown at once on a terminal; redirected, they are buffered, so
+// that a listing with a warning on every line is not slowed by them.
+void set_up_standard_output() {
+  static char message_buffer[message_buffer_size];
+  if (::isatty(STDOUT_FILENO)) {
+    std::setvbuf(stdout, nullptr, _IONBF, 0);
+  } else {
+    std::setvbuf(stdout, message_buffer, _IOFBF, sizeof message_buffer);
+  }
+}
+
+// Opens the listing; a directory counts as a file that cannot be opened, since
+// reading it could only fail.
+int open_hex_file(const char* name, struct stat& info) {
+  const int fd = ::open(name, O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return -1;
+  if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// Opens the binary file for writing and empties it. It is opened without
+// truncation first, so that a name that leads to the listing itself (a link,
+// another path) is refused before the listing is touched.
+int open_binary_file(const char* name, const struct stat& hex_info) {
+  const int fd = ::open(name, O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
+  if (fd < 0) return -1;
+  struct stat info {};
+  bool usable = ::fstat(fd, &info) == 0;
+  if (usable && S_ISREG(info.st_mode)) {
+    const bool is_the_listing = S_ISREG(hex_info.st_mode) && info.st_dev == hex_info.st_dev &&
+                                info.st_ino == hex_info.st_ino;
+    usable = !is_the_listing && ::ftruncate(fd, 0) == 0;
+  }
+  if (!usable) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+int report_write_error(const char* binary_file) {
+  std::printf("\nError: Unable to write to file \"%s\".\n", binary_file);
+  return status_failure;
+}
+
+int report_read_error(const char* hex_file) {
+  std::printf("\nError: Unable to read hex file \"%s\".\n", hex_file);
+  return status_failure;
+}
+
+}  // namespace
+
+conversion_outcome convert_listing(text_input& input, binary_output& output,
+                                   conversion_state& state, value_buffer values,
+                                   std::FILE* warnings) {
+  cursor c = start_reading(input);
+  while (!at_end_of_text(c)) {
+    converted_batch batch = convert_line(c, state, values, warnings);
+    for (;;) {
+      // A batch cut short by a failed read is not written: its data is suspect.
+      if (input.failed) return conversion_outcome::read_failed;
+      if (batch.had_address) {
+        write_bytes(output, values.bytes, batch.byte_count);
+        if (output.failed) return conversion_outcome::write_failed;
+      }
+      if (batch.line_finished) break;
+      batch = continue_line(c, state, values, warnings);
+    }
+    ++state.line_number;
+  }
+  return input.failed ? conversion_outcome::read_failed : conversion_outcome::completed;
+}
+
+int run_vordax32(int argc, char** argv) {
+  set_up_standard_output();
+  std::fputs("\nVordax Conversion Utility (32 bit).  Version 1.0.", stdout);
+  std::fputs("\nConverts an ASCII hex listing into a binary file.\n", stdout);
+
+  if (argc < 3) {
+    for (const char* text : usage_screen) std::fputs(text, stderr);
+    return status_success;
+  }
+  const char* const hex_file = argv[1];
+  const char* const binary_file = argv[2];
+
+  struct stat hex_info {};
+  const int hex_fd = open_hex_file(hex_file, hex_info);
+  if (hex_fd < 0) {
+    std::printf("\nError: Unable to open hex file \"%s\".\n", hex_file);
+    return status_failure;
+  }
+  const int binary_fd = open_binary_file(binary_file, hex_info);
+  if (binary_fd < 0) {
+    std::printf("\nError: Unable to open binary file \"%s\".\n", binary_file);
+    return status_failure;
+  }
+
+  static unsigned char input_storage[input_buffer_size + 1];
+  static unsigned char output_storage[output_buffer_size];
+  static unsigned char value_storage[value_buffer_size];
+  text_input input{};
+  open_text_input(input, hex_fd, input_storage, input_buffer_size);
+  binary_output output{};
+  open_binary_output(output, binary_fd, output_storage, output_buffer_size);
+  conversion_state state = start_conversion();
+
+  switch (convert_listing(input, output, state, value_buffer{value_storage, value_buffer_size},
+                          stdout)) {
+    case conversion_outcome::write_failed:
+      return report_write_error(binary_file);
+    case conversion_outcome::read_failed:
+      // Keep what was converted before the failure, as after a write error.
+      close_binary_output(output);
+      return report_read_error(hex_file);
+    case conversion_outcome::completed:
+      break;
+  }
+
+  // A listing that was read to its end lost nothing if closing it fails.
+  ::close(hex_fd);
+  if (!close_binary_output(output)) return report_write_error(binary_file);
+  std::printf("\nConversion Complete.  Number of bytes converted: %" PRIu64 "\n",
+              state.bytes_converted);
+  return status_success;
+}
+
+}  // namespace vordax32

@@ -1,0 +1,33 @@
+// The command-line front end: arguments, the two files, the read loop, the
+// messages and the exit status.
+#ifndef VORDAX32_DRIVER_H_
+#define VORDAX32_DRIVER_H_
+
+#include <cstdio>
+
+#include "binary_output.h"
+#include "line_conversion.h"
+#include "text_input.h"
+
+namespace vordax32 {
+
+enum class conversion_outcome {
+  completed,     // the whole listing was read
+  read_failed,   // reading the listing failed; see text_input::failed
+  write_failed,  // writing the binary file failed; see binary_output::failed
+};
+
+// The read loop: converts every line of `input` into `output`, one or more
+// batches a line through `values`, and stops at the end of the listing or at
+// the first read or write error. Warnings go to `warnings`. Leaves `output`
+// open, with what it buffers not yet passed on.
+conversion_outcome convert_listing(text_input& input, binary_output& output,
+                                   conversion_state& state, value_buffer values,
+                                   std::FILE* warnings);
+
+// The whole program: returns the exit status.
+int run_vordax32(int argc, char** argv);
+
+}  // namespace vordax32
+
+#endif  // VORDAX32_DRIVER_H_

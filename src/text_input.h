@@ -1,0 +1,63 @@
+// Reading the hex listing as text: a buffered file descriptor whose data reaches
+// the scanners with its line ends made uniform and its end marked.
+//
+// What the scanners see of the file:
+//   - a carriage return directly before a newline is dropped (CR LF reads as LF);
+//   - any other carriage return ends the line like a newline; a run of carriage
+//     returns, with the newline right after it if there is one, is one line end;
+//   - a byte 0x1A ends the data: it and everything after it are never delivered;
+//   - every other byte, NUL included, arrives unchanged.
+#ifndef VORDAX32_TEXT_INPUT_H_
+#define VORDAX32_TEXT_INPUT_H_
+
+#include <cstddef>
+
+namespace vordax32 {
+
+struct text_input {
+  int fd;
+  unsigned char* buffer;  // capacity + 1 bytes: the last one holds the sentinel NUL
+  std::size_t capacity;
+  bool in_carriage_return_run;  // the last byte translated was a carriage return
+  bool at_end;                  // end of file or 0x1A met: nothing more will arrive
+  bool failed;                  // a read failed; read_error holds its errno
+  int read_error;
+};
+
+// A reading position in the buffered text. The text in the buffer always ends
+// in a NUL at `end`, so scanners run without a bounds check; only when they
+// meet a NUL do they ask whether it is that sentinel and, if so, refill. To the
+// scanners the text is therefore one unbroken run whatever the buffer size.
+struct cursor {
+  const unsigned char* at;
+  const unsigned char* end;
+  text_input* source;  // nullptr when all the text is already in memory
+};
+
+// `storage` must hold capacity + 1 bytes (capacity >= 1) and outlive the input.
+void open_text_input(text_input& input, int fd, unsigned char* storage, std::size_t capacity);
+
+// A cursor before the first character; the first peek fills the buffer.
+cursor start_reading(text_input& input);
+
+// A cursor over `length` characters of memory that end in a NUL at text[length].
+cursor cursor_over(const unsigned char* text, std::size_t length);
+
+// Replaces the consumed buffer with the next translated data. Returns false at
+// the end of the data or after a read error (see text_input::failed); the
+// cursor then rests on a sentinel NUL, which reads as a line end.
+bool refill(cursor& c);
+
+// The character under the cursor, refilling first when the cursor stands on the
+// sentinel. NUL here means a NUL in the data or, with at == end, the end of it.
+inline unsigned char peek(cursor& c) {
+  if (*c.at == '\0' && c.at == c.end) refill(c);
+  return *c.at;
+}
+
+// True when no character is left to read.
+inline bool at_end_of_text(cursor& c) { return peek(c) == '\0' && c.at == c.end; }
+
+}  // namespace vordax32
+
+#endif  // VORDAX32_TEXT_INPUT_H_

@@ -1,0 +1,87 @@
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
+
+#include "driver.h"
+#include "test_files.h"
+
+namespace vordax32 {
+namespace {
+
+// A listing that can be read only up to the end of one page: the page after it
+// is unmapped, so reading on through /proc/self/mem fails there with EIO.
+class ListingWithUnreadableTail : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    page_size = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    void* mapping =
+        ::mmap(nullptr, 2 * page_size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(mapping, MAP_FAILED);
+    page = static_cast<char*>(mapping);
+    ASSERT_EQ(::munmap(page + page_size, page_size), 0);
+  }
+  void TearDown() override { ::munmap(page, page_size); }
+
+  // Fills the readable page with `line` repeated, then `tail` at its very end.
+  void fill(const std::string& line, const std::string& tail) {
+    std::memset(page, '\n', page_size);
+    for (std::size_t at = 0; at + line.size() + tail.size() <= page_size; at += line.size()) {
+      std::memcpy(page + at, line.data(), line.size());
+    }
+    std::memcpy(page + page_size - tail.size(), tail.data(), tail.size());
+  }
+
+  testing::conversion_result convert() {
+    const int fd = ::open("/proc/self/mem", O_RDONLY | O_CLOEXEC);
+    EXPECT_GE(fd, 0);
+    EXPECT_EQ(::lseek(fd, reinterpret_cast<off_t>(page), SEEK_SET), reinterpret_cast<off_t>(page));
+    testing::conversion_result result = testing::convert_fd(fd, {1024, 64, 1024});
+    ::close(fd);
+    return result;
+  }
+
+  std::size_t page_size = 0;
+  char* page = nullptr;
+};
+
+TEST_F(ListingWithUnreadableTail, KeepsTheLinesReadBeforeTheFailure) {
+  fill("0 01\n", "\n0 02\n");
+  const testing::conversion_result result = convert();
+  EXPECT_EQ(result.outcome, conversion_outcome::read_failed);
+  ASSERT_GT(result.bytes.size(), 100u);
+  EXPECT_EQ(result.bytes.back(), '\x02');
+  EXPECT_EQ(result.bytes.find_first_not_of('\x01'), result.bytes.size() - 1);
+}
+
+TEST_F(ListingWithUnreadableTail, DropsTheLineThatTheFailureCutShort) {
+  fill("0 01\n", "\n0 02 03");
+  const testing::conversion_result result = convert();
+  EXPECT_EQ(result.outcome, conversion_outcome::read_failed);
+  EXPECT_EQ(result.bytes.find_first_not_of('\x01'), std::string::npos);
+}
+
+TEST(ConvertListing, StopsAtTheFirstFailedWrite) {
+  const int hex_fd = testing::memory_file_with(std::string(100000, '\n') + "0 01 02 03 04\n5 06\n");
+  const int binary_fd = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(binary_fd, 0);
+  unsigned char input_storage[17];
+  unsigned char value_storage[2];
+  unsigned char output_storage[3];
+  text_input input{};
+  open_text_input(input, hex_fd, input_storage, 16);
+  binary_output output{};
+  open_binary_output(output, binary_fd, output_storage, sizeof output_storage);
+  conversion_state state = start_conversion();
+  EXPECT_EQ(convert_listing(input, output, state, value_buffer{value_storage, 2}, stderr),
+            conversion_outcome::write_failed);
+  EXPECT_EQ(state.line_number, 100001u);  // failed on the first line with bytes
+  ::close(binary_fd);
+  ::close(hex_fd);
+}
+
+}  // namespace
+}  // namespace vordax32

@@ -1,0 +1,138 @@
+// Listings run through the whole read loop, each at several buffer sizes: a
+// field, a line end or a carriage-return run that straddles a buffer boundary
+// must never change what is converted or warned about.
+#include "line_conversion.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "test_files.h"
+
+namespace vordax32 {
+namespace {
+
+using testing::as_hex;
+using testing::buffer_sizes;
+using testing::convert_text;
+
+std::string mismatch(int line) {
+  return "\nWarning: Address mismatch on line #" + std::to_string(line);
+}
+std::string bad(int line) { return "\nWarning: Bad hex data in line #" + std::to_string(line); }
+
+std::string repeat(const std::string& piece, int times) {
+  std::string text;
+  for (int i = 0; i < times; ++i) text += piece;
+  return text;
+}
+
+struct listing_case {
+  std::string name;
+  std::string listing;
+  std::string bytes;  // as hex pairs
+  std::string warnings;
+  std::uint64_t lines;  // lines counted in the listing
+};
+
+std::vector<listing_case> listing_cases() {
+  using namespace std::string_literals;
+  return {
+      {"addresses that follow on", "100 3E 00 C9\n103 01\n", "3E 00 C9 01", "", 2},
+      {"an address ahead", "100 3E 00 C9\n104 01\n105 02\n", "3E 00 C9 01 02", mismatch(2), 3},
+      {"an address behind", "100 3E 00 C9\n102 01\n103 02\n", "3E 00 C9 01 02", mismatch(2), 3},
+      {"only the first address is exempt", "x\n\n500 01\n600 02\n", "01 02", mismatch(4), 4},
+      {"a line holding only an address", "100\n100 01\n101\n", "01", "", 3},
+      {"a bad value between good ones", "100 12 G4 34\n102 05\n", "12 34 05", bad(1), 2},
+      {"a bad last field, then blanks", "100 5Z \n", "", bad(1) + bad(1), 1},
+      {"a bad last field before the newline", "100 5Z\n", "", bad(1), 1},
+      {"two bad fields, each with two blanks", "100 G  G  \n", "", bad(1) + bad(1) + bad(1), 1},
+      {"mismatch comes before bad data", "100 01\n200 G 02\n", "01 02", mismatch(2) + bad(2), 2},
+      {"a NUL ends the line", "100 01 02\0 03 G\n102 05\n"s, "01 02 05", "", 2},
+      {"a line starting with NUL",
+       "\0"
+       "100 01\n200 02\n"s,
+       "02", "", 2},
+      {"values wider than a byte", "100 1FF 0 100 ABCDEF12\n", "FF 00 00 12", "", 1},
+      {"a byte-order mark hides the first address",
+       "\xEF\xBB\xBF"
+       "100 01\n200 02\n",
+       "02", "", 2},
+      {"skipped lines leave the count alone", "100 01\na0 02\n:101 03\n0x101 4\n101 04\n", "01 04",
+       "", 5},
+      {"the address wraps", "FFFFFFFF 01\n0 02\n", "01 02", "", 2},
+      {"nine digits keep the last eight", "FFFFFFFF 01\n100000000 02\n", "01 02", "", 2},
+      {"a long field keeps its last eight digits",
+       "0 " + repeat("0", 1000) + "12 " + repeat("9", 999) + "1\n", "12 91", "", 1},
+      {"a long bad field is one warning", "0 " + repeat("1", 1000) + "G 01\n", "01", bad(1), 1},
+      {"tabs and trailing blanks", "\t100\t01 \t 02 \t\n102 03\n", "01 02 03", "", 2},
+      {"blank and empty lines are counted", "100 01\n\n   \n\t\n101 02\n300 03\n", "01 02 03",
+       mismatch(6), 6},
+      {"the last line without a newline", "100 01\n101 02", "01 02", "", 2},
+      {"a last line of one digit", "100 01\n7", "01", mismatch(2), 2},
+      {"a long line is one line", "0" + repeat(" AB", 300) + "\n12C 01\n999 02 G\n",
+       repeat("AB ", 300) + "01 02", mismatch(3) + bad(3), 3},
+      {"a line of 511 characters and its newline", "0" + repeat(" 1", 255) + "\n100 01\n",
+       repeat("01 ", 255) + "01", mismatch(2), 2},
+      {"CR LF line ends", "100 01\r\n101 02\r\n200 03\r\n", "01 02 03", mismatch(3), 3},
+      {"bare CR line ends", "100 01\r101 02\r200 03\r", "01 02 03", mismatch(3), 3},
+      {"a CR inside a line ends it", "100 3E\r00\n", "3E", mismatch(2), 2},
+      {"a run of CRs and its newline are one line end", "100 01\r\r\r\n200 02\n", "01 02",
+       mismatch(2), 2},
+      {"LF then CR are two line ends", "100 01\n\r200 02\n", "01 02", mismatch(3), 3},
+      {"CR LF pairs in a row", "100 01\r\n\r\n\r\n200 02", "01 02", mismatch(4), 4},
+      {"0x1A ends the data",
+       "100 01\n101 02\x1A"
+       "300 03\n",
+       "01 02", "", 2},
+      {"0x1A at the start",
+       "\x1A"
+       "100 01\n",
+       "", "", 0},
+      {"CR before 0x1A", "100 01\r\x1A\n200 02\n", "01", "", 1},
+      {"an empty listing", "", "", "", 0},
+      {"a lone newline", "\n", "", "", 1},
+  };
+}
+
+class ListingConversion : public ::testing::TestWithParam<buffer_sizes> {};
+
+TEST_P(ListingConversion, ConvertsEveryListingAlike) {
+  for (const listing_case& row : listing_cases()) {
+    SCOPED_TRACE("listing: " + row.name);
+    const testing::conversion_result result = convert_text(row.listing, GetParam());
+    EXPECT_EQ(result.outcome, conversion_outcome::completed);
+    EXPECT_EQ(as_hex(result.bytes), row.bytes);
+    EXPECT_EQ(result.warnings, row.warnings);
+    EXPECT_EQ(result.state.bytes_converted, result.bytes.size());
+    EXPECT_EQ(result.state.line_number, row.lines + 1);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(BufferSizes, ListingConversion,
+                         ::testing::Values(buffer_sizes{1, 1, 1}, buffer_sizes{2, 2, 2},
+                                           buffer_sizes{3, 1, 5}, buffer_sizes{7, 3, 7},
+                                           buffer_sizes{64, 255, 64}, testing::default_sizes),
+                         [](const ::testing::TestParamInfo<buffer_sizes>& info) {
+                           return "input_" + std::to_string(info.param.input) + "_values_" +
+                                  std::to_string(info.param.values) + "_output_" +
+                                  std::to_string(info.param.output);
+                         });
+
+TEST(LineConversion, CountsOnFromEachLinesOwnAddress) {
+  const testing::conversion_result result = convert_text("10 01 02\n20 03 G 04\n");
+  EXPECT_TRUE(result.state.address_seen);
+  EXPECT_EQ(result.state.expected_address, 0x22u);
+}
+
+TEST(LineConversion, ALineOfTwoHundredFiftySixFieldsYieldsTwoHundredFiftyFiveBytes) {
+  const std::string line = "0" + repeat(" 5", 255);
+  ASSERT_EQ(line.size(), 511u);
+  const testing::conversion_result result = convert_text(line + "\n");
+  EXPECT_EQ(result.bytes, std::string(255, '\x05'));
+  EXPECT_EQ(result.state.expected_address, 255u);
+}
+
+}  // namespace
+}  // namespace vordax32

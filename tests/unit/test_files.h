@@ -1,0 +1,46 @@
+// Helpers for tests that need real file descriptors: anonymous in-memory files
+// to feed the converter, and a whole conversion run on a string.
+#ifndef VORDAX32_TESTS_TEST_FILES_H_
+#define VORDAX32_TESTS_TEST_FILES_H_
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "driver.h"
+
+namespace vordax32::testing {
+
+// An anonymous file holding `contents`, positioned at its start.
+int memory_file_with(std::string_view contents);
+
+// Everything a descriptor's file holds, read from its start.
+std::string contents_of(int fd);
+
+struct buffer_sizes {
+  std::size_t input;
+  std::size_t values;
+  std::size_t output;
+};
+
+constexpr buffer_sizes default_sizes{256 * 1024, 64 * 1024, 256 * 1024};
+
+struct conversion_result {
+  conversion_outcome outcome;
+  std::string bytes;     // what reached the binary file, its buffer passed on
+  std::string warnings;  // everything written to the warnings stream
+  conversion_state state;
+};
+
+// Converts `listing` as the read loop does, with the given buffer sizes.
+conversion_result convert_text(std::string_view listing, buffer_sizes sizes = default_sizes);
+
+// Runs the read loop on an already open listing descriptor.
+conversion_result convert_fd(int hex_fd, buffer_sizes sizes = default_sizes);
+
+// Shows bytes as hex pairs, so a failing comparison is readable.
+std::string as_hex(std::string_view bytes);
+
+}  // namespace vordax32::testing
+
+#endif  // VORDAX32_TESTS_TEST_FILES_H_
