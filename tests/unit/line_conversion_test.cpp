@@ -134,5 +134,21 @@ TEST(LineConversion, ALineOfTwoHundredFiftySixFieldsYieldsTwoHundredFiftyFiveByt
   EXPECT_EQ(result.state.expected_address, 255u);
 }
 
+TEST(LineConversion, CountsGoPastFourGigabytesWithoutWrapping) {
+  const std::string line = "5 01 G\n";
+  cursor c = cursor_over(reinterpret_cast<const unsigned char*>(line.c_str()), line.size());
+  conversion_state state = start_conversion();
+  state.line_number = 0x100000005;
+  state.bytes_converted = 0xFFFFFFFF;
+  unsigned char bytes[4];
+  char warnings[128] = {};
+  std::FILE* stream = ::fmemopen(warnings, sizeof warnings, "w");
+  const converted_batch batch = convert_line(c, state, value_buffer{bytes, 4}, stream);
+  std::fclose(stream);
+  EXPECT_EQ(batch.byte_count, 1u);
+  EXPECT_EQ(state.bytes_converted, 0x100000000u);
+  EXPECT_STREQ(warnings, "\nWarning: Bad hex data in line #4294967301");
+}
+
 }  // namespace
 }  // namespace vordax32

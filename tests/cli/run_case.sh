@@ -1,0 +1,73 @@
+#!/usr/bin/env bash
+# Runs one command-line case against the built tool, in a scratch folder.
+#
+# Usage: run_case.sh PATH_TO_VORDAX32 CASE_FOLDER
+#
+# A case folder holds:
+#   args             the arguments, one a line (none when empty)
+#   run              instead of args: a bash script that runs "$VORDAX32" itself
+#   input.hex        optional: copied into the scratch folder
+#   setup            optional: a bash script run in the scratch folder first
+#   expected_stdout  the exact standard output
+#   expected_stderr  optional: the exact standard error (empty when absent)
+#   expected_status  the exit status
+#   expected.bin     optional: the exact bytes that out.bin must hold
+#   check            optional: a bash script run in the scratch folder last; must succeed
+set -u
+tool=$(realpath "$1")
+case_dir=$(realpath "$2")
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+cd "$scratch" || exit 2
+export VORDAX32="$tool"
+
+failures=0
+fail() {
+  echo "FAIL: $*"
+  failures=$((failures + 1))
+}
+
+[ -f "$case_dir/input.hex" ] && cp "$case_dir/input.hex" input.hex
+if [ -f "$case_dir/setup" ] && ! bash "$case_dir/setup"; then
+  echo "FAIL: setup did not succeed"
+  exit 1
+fi
+
+if [ -f "$case_dir/run" ]; then
+  bash "$case_dir/run" >stdout.txt 2>stderr.txt </dev/null
+else
+  args=()
+  [ -s "$case_dir/args" ] && mapfile -t args <"$case_dir/args"
+  "$tool" "${args[@]}" >stdout.txt 2>stderr.txt </dev/null
+fi
+status=$?
+
+expected_status=$(cat "$case_dir/expected_status")
+[ "$status" = "$expected_status" ] || fail "exit status $status, expected $expected_status"
+
+if ! cmp -s stdout.txt "$case_dir/expected_stdout"; then
+  fail "standard output differs (expected, then actual):"
+  diff <(od -c "$case_dir/expected_stdout") <(od -c stdout.txt)
+fi
+expected_stderr=/dev/null
+[ -f "$case_dir/expected_stderr" ] && expected_stderr="$case_dir/expected_stderr"
+if ! cmp -s stderr.txt "$expected_stderr"; then
+  fail "standard error differs (expected, then actual):"
+  diff <(od -c "$expected_stderr") <(od -c stderr.txt)
+fi
+
+if [ -f "$case_dir/expected.bin" ]; then
+  if [ ! -f out.bin ]; then
+    fail "out.bin was not written"
+  elif ! cmp out.bin "$case_dir/expected.bin"; then
+    fail "out.bin differs (expected, then actual):"
+    diff <(od -An -tx1 "$case_dir/expected.bin") <(od -An -tx1 out.bin)
+  fi
+fi
+
+if [ -f "$case_dir/check" ] && ! bash "$case_dir/check"; then
+  fail "check did not succeed"
+fi
+
+[ "$failures" -eq 0 ] && echo "ok: $(basename "$case_dir")"
+[ "$failures" -eq 0 ]
