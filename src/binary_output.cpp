@@ -30,19 +30,11 @@ void open_binary_output(binary_output& output, int fd, unsigned char* storage,
   output = binary_output{fd, storage, capacity, 0, false, 0};
 }
 
-void write_bytes(binary_output& output, const unsigned char* bytes, std::size_t length) {
-  if (length <= output.capacity - output.used) {
-    std::memcpy(output.buffer + output.used, bytes, length);
-    output.used += length;
-    return;
+output_room reserve_room(binary_output& output, std::size_t minimum) {
+  if (output.capacity - output.used < minimum && !flush_binary_output(output)) {
+    return output_room{output.buffer, 0};
   }
-  if (!flush_binary_output(output)) return;
-  if (length >= output.capacity) {
-    write_all(output, bytes, length);  // too large to be worth copying
-  } else {
-    std::memcpy(output.buffer, bytes, length);
-    output.used = length;
-  }
+  return output_room{output.buffer + output.used, output.capacity - output.used};
 }
 
 bool flush_binary_output(binary_output& output) {

@@ -20,10 +20,17 @@ struct binary_output {
 void open_binary_output(binary_output& output, int fd, unsigned char* storage,
                         std::size_t capacity);
 
-// Appends `length` bytes. When they do not fit into the room left, the buffer
-// is passed on to the file first; if that fails, this write adds nothing, the
-// buffer is left empty and `failed` is set.
-void write_bytes(binary_output& output, const unsigned char* bytes, std::size_t length);
+// The free room at the end of the buffer, for a caller that fills it in place
+// and then commits what it wrote. When less than `minimum` bytes are free, the
+// buffer is passed on first; if that fails, the room is empty and `failed` set.
+struct output_room {
+  unsigned char* bytes;
+  std::size_t size;
+};
+output_room reserve_room(binary_output& output, std::size_t minimum);
+
+// Appends the first `length` bytes of the room last reserved.
+inline void commit_room(binary_output& output, std::size_t length) { output.used += length; }
 
 // Passes on what the buffer holds. Returns false when the output has failed.
 bool flush_binary_output(binary_output& output);

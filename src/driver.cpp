@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cinttypes>
 
 namespace vordax32 {
@@ -12,7 +13,7 @@ namespace {
 
 constexpr std::size_t input_buffer_size = 256 * 1024;
 constexpr std::size_t output_buffer_size = 256 * 1024;
-constexpr std::size_t value_buffer_size = 64 * 1024;
+constexpr std::size_t minimum_batch_size = 4 * 1024;
 constexpr std::size_t message_buffer_size = 64 * 1024;
 
 constexpr int status_success = 0;
@@ -91,20 +92,23 @@ int report_read_error(const char* hex_file) {
 }  // namespace
 
 conversion_outcome convert_listing(text_input& input, binary_output& output,
-                                   conversion_state& state, value_buffer values,
-                                   std::FILE* warnings) {
+                                   conversion_state& state, std::FILE* warnings) {
+  // Below this much free room the buffer is passed on before the next line,
+  // so that lines are not cut into needlessly small batches.
+  const std::size_t batch_minimum = std::min(minimum_batch_size, output.capacity);
   cursor c = start_reading(input);
   while (!at_end_of_text(c)) {
-    converted_batch batch = convert_line(c, state, values, warnings);
+    output_room room = reserve_room(output, batch_minimum);
+    if (output.failed) return conversion_outcome::write_failed;
+    converted_batch batch = convert_line(c, state, value_buffer{room.bytes, room.size}, warnings);
     for (;;) {
-      // A batch cut short by a failed read is not written: its data is suspect.
+      // A batch cut short by a failed read is not kept: its data is suspect.
       if (input.failed) return conversion_outcome::read_failed;
-      if (batch.had_address) {
-        write_bytes(output, values.bytes, batch.byte_count);
-        if (output.failed) return conversion_outcome::write_failed;
-      }
+      if (batch.had_address) commit_room(output, batch.byte_count);
       if (batch.line_finished) break;
-      batch = continue_line(c, state, values, warnings);
+      room = reserve_room(output, batch_minimum);
+      if (output.failed) return conversion_outcome::write_failed;
+      batch = continue_line(c, state, value_buffer{room.bytes, room.size}, warnings);
     }
     ++state.line_number;
   }
@@ -137,15 +141,13 @@ int run_vordax32(int argc, char** argv) {
 
   static unsigned char input_storage[input_buffer_size + 1];
   static unsigned char output_storage[output_buffer_size];
-  static unsigned char value_storage[value_buffer_size];
   text_input input{};
   open_text_input(input, hex_fd, input_storage, input_buffer_size);
   binary_output output{};
   open_binary_output(output, binary_fd, output_storage, output_buffer_size);
   conversion_state state = start_conversion();
 
-  switch (convert_listing(input, output, state, value_buffer{value_storage, value_buffer_size},
-                          stdout)) {
+  switch (convert_listing(input, output, state, stdout)) {
     case conversion_outcome::write_failed:
       return report_write_error(binary_file);
     case conversion_outcome::read_failed:

@@ -17,13 +17,12 @@ enum class conversion_outcome {
   write_failed,  // writing the binary file failed; see binary_output::failed
 };
 
-// The read loop: converts every line of `input` into `output`, one or more
-// batches a line through `values`, and stops at the end of the listing or at
-// the first read or write error. Warnings go to `warnings`. Leaves `output`
-// open, with what it buffers not yet passed on.
+// The read loop: converts every line of `input` into `output`, and stops at
+// the end of the listing or at the first read or write error. Lines convert
+// straight into the output's buffer, a long line in several batches. Warnings
+// go to `warnings`. Leaves `output` open, with what it buffers not yet passed on.
 conversion_outcome convert_listing(text_input& input, binary_output& output,
-                                   conversion_state& state, value_buffer values,
-                                   std::FILE* warnings);
+                                   conversion_state& state, std::FILE* warnings);
 
 // The whole program: returns the exit status.
 int run_vordax32(int argc, char** argv);

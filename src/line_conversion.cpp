@@ -1,6 +1,6 @@
 #include "line_conversion.h"
 
-#include <cinttypes>
+#include <array>
 #include <cstring>
 
 #include "hex_field_scanner.h"
@@ -9,8 +9,47 @@ namespace vordax32 {
 
 namespace {
 
+// "00" to "99", for writing numbers two digits a step.
+constexpr auto digit_pairs = [] {
+  std::array<char, 200> pairs{};
+  for (int i = 0; i < 100; ++i) {
+    pairs[2 * i] = static_cast<char>('0' + i / 10);
+    pairs[2 * i + 1] = static_cast<char>('0' + i % 10);
+  }
+  return pairs;
+}();
+
+// Writes `text` and the line number in decimal, as "%s%u" would. A listing may
+// carry a warning on every line, so this avoids printf's format parsing.
+template <std::size_t length>
+void warn(std::FILE* warnings, const char (&text)[length], std::uint64_t line_number) {
+  constexpr std::size_t text_length = length - 1;
+  constexpr std::size_t most_digits = 20;  // of any 64-bit number
+  char message[text_length + most_digits];
+  char* const message_end = message + sizeof message;
+  char* digits = message_end;
+  while (line_number >= 100) {
+    digits -= 2;
+    std::memcpy(digits, &digit_pairs[2 * (line_number % 100)], 2);
+    line_number /= 100;
+  }
+  if (line_number >= 10) {
+    digits -= 2;
+    std::memcpy(digits, &digit_pairs[2 * line_number], 2);
+  } else {
+    *--digits = static_cast<char>('0' + line_number);
+  }
+  char* const start = digits - text_length;
+  std::memcpy(start, text, text_length);
+  std::fwrite(start, 1, static_cast<std::size_t>(message_end - start), warnings);
+}
+
 // Moves the cursor past the next newline, or to the end of the text.
 void skip_past_line_end(cursor& c) {
+  if (*c.at == '\n') {  // the usual case: the line ended where its fields did
+    ++c.at;
+    return;
+  }
   for (;;) {
     const void* newline = std::memchr(c.at, '\n', static_cast<std::size_t>(c.end - c.at));
     if (newline != nullptr) {
@@ -28,21 +67,63 @@ void skip_past_line_end(cursor& c) {
 // once for itself and once for the empty field before the line end.
 converted_batch convert_values(cursor& c, conversion_state& state, value_buffer values,
                                std::FILE* warnings) {
-  std::size_t count = 0;
+  unsigned char* out = values.bytes;
+  unsigned char* const out_end = values.bytes + values.capacity;
+  bool line_finished = true;
   while (!is_line_end(peek(c))) {
-    if (count == values.capacity) return converted_batch{true, count, false};
+    const unsigned char* const run_start = c.at;
+    c.at = convert_short_fields(c.at, c.end, out, out_end);
+    if (c.at != run_start) {
+      skip_blanks(c);  // as after any valid field
+      continue;
+    }
+    if (out == out_end) {
+      line_finished = false;
+      break;
+    }
     std::uint32_t value = 0;
     if (read_hex_field(c, value) == field_read) {
-      values.bytes[count++] = static_cast<unsigned char>(value & 0xFFu);
-      ++state.expected_address;
-      ++state.bytes_converted;
+      *out++ = static_cast<unsigned char>(value & 0xFFu);
     } else {
-      std::fprintf(warnings, "\nWarning: Bad hex data in line #%" PRIu64, state.line_number);
+      warn(warnings, "\nWarning: Bad hex data in line #", state.line_number);
       skip_field(c);
     }
   }
-  skip_past_line_end(c);
-  return converted_batch{true, count, true};
+  const auto count = static_cast<std::size_t>(out - values.bytes);
+  state.expected_address += static_cast<std::uint32_t>(count);
+  state.bytes_converted += count;
+  if (line_finished) skip_past_line_end(c);
+  return converted_batch{true, count, line_finished};
+}
+
+void warn_on_mismatch(std::uint32_t address, const conversion_state& state, std::FILE* warnings) {
+  if (state.address_seen && address != state.expected_address) {
+    warn(warnings, "\nWarning: Address mismatch on line #", state.line_number);
+  }
+}
+
+// Nearly every line has one shape: an address of up to eight digits and one
+// space, value fields of two digits and one space each, and the newline right
+// after the last. Such a line, wholly inside the buffer, is converted here in
+// one pass; for any other line this returns false having changed nothing, and
+// the general path converts the line from its start.
+bool convert_usual_line(cursor& c, conversion_state& state, value_buffer values,
+                        std::FILE* warnings, converted_batch& batch) {
+  const unsigned char* at = c.at;
+  std::uint32_t address = 0;
+  if (!read_short_digit_run(at, c.end, address) || *at != ' ') return false;
+  unsigned char* out = values.bytes;
+  at = convert_short_fields(at + 1, c.end, out, values.bytes + values.capacity);
+  if (*at != '\n') return false;
+
+  warn_on_mismatch(address, state, warnings);
+  const auto count = static_cast<std::size_t>(out - values.bytes);
+  state.expected_address = address + static_cast<std::uint32_t>(count);
+  state.address_seen = true;
+  state.bytes_converted += count;
+  c.at = at + 1;
+  batch = converted_batch{true, count, true};
+  return true;
 }
 
 }  // namespace
@@ -51,15 +132,16 @@ conversion_state start_conversion() { return conversion_state{0, false, 1, 0}; }
 
 converted_batch convert_line(cursor& c, conversion_state& state, value_buffer values,
                              std::FILE* warnings) {
+  converted_batch batch{};
+  if (convert_usual_line(c, state, values, warnings, batch)) return batch;
+
   skip_blanks(c);
   std::uint32_t address = 0;
   if (read_hex_field(c, address) != field_read) {
     skip_past_line_end(c);
     return converted_batch{false, 0, true};
   }
-  if (state.address_seen && address != state.expected_address) {
-    std::fprintf(warnings, "\nWarning: Address mismatch on line #%" PRIu64, state.line_number);
-  }
+  warn_on_mismatch(address, state, warnings);
   state.expected_address = address;
   state.address_seen = true;
   return convert_values(c, state, values, warnings);

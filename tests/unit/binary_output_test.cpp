@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <string>
 
 #include "test_files.h"
@@ -15,35 +16,44 @@ const unsigned char bytes[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
 
 std::string written(int fd) { return testing::as_hex(testing::contents_of(fd)); }
 
-TEST(BinaryOutput, KeepsBytesInOrderAcrossFlushesAndLargeWrites) {
+void append(binary_output& output, const unsigned char* data, std::size_t length,
+            std::size_t minimum) {
+  const output_room room = reserve_room(output, minimum);
+  ASSERT_GE(room.size, length);
+  std::memcpy(room.bytes, data, length);
+  commit_room(output, length);
+}
+
+TEST(BinaryOutput, PassesTheBufferOnOnlyWhenTheRoomIsShort) {
   const int fd = testing::memory_file_with("");
   unsigned char storage[4];
   binary_output output{};
   open_binary_output(output, ::dup(fd), storage, sizeof storage);  // closing ends only the copy
-  write_bytes(output, bytes, 3);
-  write_bytes(output, bytes + 3, 0);
-  write_bytes(output, bytes + 3, 2);  // does not fit: the first three are passed on
-  EXPECT_EQ(written(fd), "01 02 03");
-  write_bytes(output, bytes + 5, 5);  // larger than the buffer: straight through
-  EXPECT_EQ(written(fd), "01 02 03 04 05 06 07 08 09 0A");
-  write_bytes(output, bytes, 1);
+  append(output, bytes, 3, 1);
+  append(output, bytes + 3, 1, 1);
+  EXPECT_EQ(written(fd), "");
+  append(output, bytes + 4, 2, 2);  // two wanted, none free: the four are passed on
+  EXPECT_EQ(written(fd), "01 02 03 04");
+  append(output, bytes + 6, 0, 2);  // room enough: nothing moves
+  EXPECT_EQ(written(fd), "01 02 03 04");
   EXPECT_TRUE(close_binary_output(output));
-  EXPECT_EQ(written(fd), "01 02 03 04 05 06 07 08 09 0A 01");
+  EXPECT_EQ(written(fd), "01 02 03 04 05 06");
   ::close(fd);
 }
 
-TEST(BinaryOutput, AFullDeviceFailsTheWriteThatNeedsRoom) {
+TEST(BinaryOutput, AFullDeviceFailsTheReservationThatNeedsRoom) {
   const int fd = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
   ASSERT_GE(fd, 0);
   unsigned char storage[4];
   binary_output output{};
   open_binary_output(output, fd, storage, sizeof storage);
-  write_bytes(output, bytes, 4);
-  EXPECT_FALSE(output.failed);  // copying into the buffer cannot fail
-  write_bytes(output, bytes, 1);
+  append(output, bytes, 4, 4);
+  EXPECT_FALSE(output.failed);  // filling the buffer cannot fail
+  const output_room room = reserve_room(output, 1);
   EXPECT_TRUE(output.failed);
   EXPECT_EQ(output.write_error, ENOSPC);
-  EXPECT_EQ(output.used, 0u);  // the failed write added nothing
+  EXPECT_EQ(room.size, 0u);
+  EXPECT_EQ(output.used, 0u);  // what the failed pass-on held is gone
   EXPECT_FALSE(close_binary_output(output));
 }
 
@@ -53,7 +63,7 @@ TEST(BinaryOutput, ClosingReportsAFailedLastFlush) {
   unsigned char storage[64];
   binary_output output{};
   open_binary_output(output, fd, storage, sizeof storage);
-  write_bytes(output, bytes, sizeof bytes);
+  append(output, bytes, sizeof bytes, 1);
   EXPECT_FALSE(output.failed);
   EXPECT_FALSE(close_binary_output(output));
   EXPECT_TRUE(output.failed);

@@ -39,7 +39,7 @@ class ListingWithUnreadableTail : public ::testing::Test {
     const int fd = ::open("/proc/self/mem", O_RDONLY | O_CLOEXEC);
     EXPECT_GE(fd, 0);
     EXPECT_EQ(::lseek(fd, reinterpret_cast<off_t>(page), SEEK_SET), reinterpret_cast<off_t>(page));
-    testing::conversion_result result = testing::convert_fd(fd, {1024, 64, 1024});
+    testing::conversion_result result = testing::convert_fd(fd, {1024, 64});
     ::close(fd);
     return result;
   }
@@ -69,15 +69,13 @@ TEST(ConvertListing, StopsAtTheFirstFailedWrite) {
   const int binary_fd = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
   ASSERT_GE(binary_fd, 0);
   unsigned char input_storage[17];
-  unsigned char value_storage[2];
   unsigned char output_storage[3];
   text_input input{};
   open_text_input(input, hex_fd, input_storage, 16);
   binary_output output{};
   open_binary_output(output, binary_fd, output_storage, sizeof output_storage);
   conversion_state state = start_conversion();
-  EXPECT_EQ(convert_listing(input, output, state, value_buffer{value_storage, 2}, stderr),
-            conversion_outcome::write_failed);
+  EXPECT_EQ(convert_listing(input, output, state, stderr), conversion_outcome::write_failed);
   EXPECT_EQ(state.line_number, 100001u);  // failed on the first line with bytes
   ::close(binary_fd);
   ::close(hex_fd);

@@ -111,12 +111,11 @@ TEST_P(ListingConversion, ConvertsEveryListingAlike) {
 }
 
 INSTANTIATE_TEST_SUITE_P(BufferSizes, ListingConversion,
-                         ::testing::Values(buffer_sizes{1, 1, 1}, buffer_sizes{2, 2, 2},
-                                           buffer_sizes{3, 1, 5}, buffer_sizes{7, 3, 7},
-                                           buffer_sizes{64, 255, 64}, testing::default_sizes),
+                         ::testing::Values(buffer_sizes{1, 1}, buffer_sizes{2, 2},
+                                           buffer_sizes{3, 1}, buffer_sizes{7, 3},
+                                           buffer_sizes{64, 255}, testing::default_sizes),
                          [](const ::testing::TestParamInfo<buffer_sizes>& info) {
-                           return "input_" + std::to_string(info.param.input) + "_values_" +
-                                  std::to_string(info.param.values) + "_output_" +
+                           return "input_" + std::to_string(info.param.input) + "_output_" +
                                   std::to_string(info.param.output);
                          });
 

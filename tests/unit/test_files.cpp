@@ -35,7 +35,6 @@ std::string contents_of(int fd) {
 
 conversion_result convert_fd(int hex_fd, buffer_sizes sizes) {
   std::vector<unsigned char> input_storage(sizes.input + 1);
-  std::vector<unsigned char> value_storage(sizes.values);
   std::vector<unsigned char> output_storage(sizes.output);
   const int binary_fd = memory_file_with("");
 
@@ -50,8 +49,7 @@ conversion_result convert_fd(int hex_fd, buffer_sizes sizes) {
   open_binary_output(output, binary_fd, output_storage.data(), sizes.output);
   conversion_result result{};
   result.state = start_conversion();
-  result.outcome = convert_listing(input, output, result.state,
-                                   value_buffer{value_storage.data(), sizes.values}, warnings);
+  result.outcome = convert_listing(input, output, result.state, warnings);
   flush_binary_output(output);
   result.bytes = contents_of(binary_fd);
   ::close(binary_fd);

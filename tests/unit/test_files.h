@@ -19,11 +19,10 @@ std::string contents_of(int fd);
 
 struct buffer_sizes {
   std::size_t input;
-  std::size_t values;
   std::size_t output;
 };
 
-constexpr buffer_sizes default_sizes{256 * 1024, 64 * 1024, 256 * 1024};
+constexpr buffer_sizes default_sizes{256 * 1024, 256 * 1024};
 
 struct conversion_result {
   conversion_outcome outcome;
