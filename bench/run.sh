@@ -40,7 +40,8 @@ make_inputs() {
 seconds_of() {  # runs a command, prints its wall time in seconds
   local start=$EPOCHREALTIME
   "$@" >/dev/null 2>&1 </dev/null
-  echo "$EPOCHREALTIME - $start" | bc -l 2>/dev/null || awk -v a="$EPOCHREALTIME" -v b="$start" 'BEGIN { print a - b }'
+  local stop=$EPOCHREALTIME
+  awk -v a="$stop" -v b="$start" 'BEGIN { print a - b }'
 }
 
 # Medians, minima and maxima of a list of times, one a line: "median min max".

@@ -11,8 +11,8 @@ namespace vordax32 {
 
 namespace {
 
-constexpr std::size_t input_buffer_size = 256 * 1024;
-constexpr std::size_t output_buffer_size = 256 * 1024;
+constexpr std::size_t input_buffer_size = 64 * 1024;
+constexpr std::size_t output_buffer_size = 64 * 1024;
 constexpr std::size_t minimum_batch_size = 4 * 1024;
 constexpr std::size_t message_buffer_size = 64 * 1024;
 
