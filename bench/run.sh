@@ -88,12 +88,15 @@ awk -v bytes="$text_bytes" -v t="${medians[0]}" -v w="${medians[5]}" 'BEGIN {
   printf "\nvordax32 throughput: %.0f MB/s of hex text (%d bytes); with a warning on every line: %.0f MB/s\n",
          bytes / t / 1e6, bytes, bytes / w / 1e6 }'
 
-# Memory: the listing file, then one single line of 256 MiB through a pipe.
+# Memory: the listing file, then through a pipe one line of 256 MiB and one field of 256 MiB.
 rss_file=$(/usr/bin/time -f %M "$tool" "$base.vordax" /dev/null 2>&1 >/dev/null | tail -n 1)
 # (`yes` ends by SIGPIPE, which is no failure here.)
 rss_line=$({ yes ' 5A' | tr -d '\n' | head -c $((256 * 1024 * 1024)) || true; } |
   { /usr/bin/time -f %M "$tool" /dev/stdin /dev/null 2>&1 >/dev/null | tail -n 1; })
-echo "peak resident memory: $rss_file KiB on the $mib MiB listing, $rss_line KiB on a 256 MiB single line"
+rss_field=$({ printf '0 '; head -c $((256 * 1024 * 1024)) /dev/zero | tr '\0' '7'; printf ' 01\n'; } |
+  { /usr/bin/time -f %M "$tool" /dev/stdin /dev/null 2>&1 >/dev/null | tail -n 1; })
+echo "peak resident memory: $rss_file KiB on the $mib MiB listing, $rss_line KiB on a 256 MiB single line," \
+  "$rss_field KiB on a single field of 256 MiB"
 
 # Scaling: the same tool on twice the payload, interleaved with the first size.
 double=$((2 * mib))

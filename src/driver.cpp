@@ -11,10 +11,11 @@ namespace vordax32 {
 
 namespace {
 
-constexpr std::size_t input_buffer_size = 64 * 1024;
-constexpr std::size_t output_buffer_size = 64 * 1024;
-constexpr std::size_t minimum_batch_size = 4 * 1024;
-constexpr std::size_t message_buffer_size = 64 * 1024;
+constexpr std::size_t kibibyte = 1024;
+constexpr std::size_t input_buffer_size = 64 * kibibyte;
+constexpr std::size_t output_buffer_size = 64 * kibibyte;
+constexpr std::size_t minimum_batch_size = 4 * kibibyte;
+constexpr std::size_t message_buffer_size = 64 * kibibyte;
 
 constexpr int status_success = 0;
 constexpr int status_failure = 1;
@@ -37,15 +38,20 @@ constexpr const char* usage_screen[] = {
 };
 
 // Messages are shown at once on a terminal; redirected, they are buffered, so
-// that a listing with a warning on every line is not slowed by them.
+// that a listing with a warning on every line is not slowed by them. Should
+// setvbuf fail, the stream keeps its default buffering, which is as correct.
 void set_up_standard_output() {
-  static char message_buffer[message_buffer_size];
   if (::isatty(STDOUT_FILENO)) {
-    std::setvbuf(stdout, nullptr, _IONBF, 0);
+    static_cast<void>(std::setvbuf(stdout, nullptr, _IONBF, 0));
   } else {
-    std::setvbuf(stdout, message_buffer, _IOFBF, sizeof message_buffer);
+    static char message_buffer[message_buffer_size];
+    static_cast<void>(std::setvbuf(stdout, message_buffer, _IOFBF, sizeof message_buffer));
   }
 }
+
+// A console message that cannot be written has nowhere else to go; the exit
+// status tells of the conversion, not of the console.
+void say(const char* text, std::FILE* stream) { static_cast<void>(std::fputs(text, stream)); }
 
 // Opens the listing; a directory counts as a file that cannot be opened, since
 // reading it could only fail.
@@ -117,11 +123,11 @@ conversion_outcome convert_listing(text_input& input, binary_output& output,
 
 int run_vordax32(int argc, char** argv) {
   set_up_standard_output();
-  std::fputs("\nVordax Conversion Utility (32 bit).  Version 1.0.", stdout);
-  std::fputs("\nConverts an ASCII hex listing into a binary file.\n", stdout);
+  say("\nVordax Conversion Utility (32 bit).  Version 1.0.", stdout);
+  say("\nConverts an ASCII hex listing into a binary file.\n", stdout);
 
   if (argc < 3) {
-    for (const char* text : usage_screen) std::fputs(text, stderr);
+    for (const char* text : usage_screen) say(text, stderr);
     return status_success;
   }
   const char* const hex_file = argv[1];

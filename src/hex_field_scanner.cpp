@@ -60,7 +60,8 @@ __attribute__((target("avx"))) inline classified_part classify_part(const unsign
   const __m128i letter_offset = _mm_setr_epi8(0, 0, 0, 0, 9, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
   const __m128i low_four = _mm_set1_epi8(0x0F);
 
-  const __m128i text = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16 * part));
+  const __m128i text =
+      _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + std::ptrdiff_t{16} * part));
   const __m128i low = _mm_and_si128(text, low_four);
   const __m128i high = _mm_and_si128(_mm_srli_epi16(text, 4), low_four);
   const __m128i classes =
@@ -131,8 +132,9 @@ __attribute__((target("avx"))) const unsigned char* convert_short_fields_avx(
       out += stop / 3 + 1;  // the newline ended the field before it: the line is done
       return at + stop;
     }
-    out += stop / 3;
-    return at + 3 * (stop / 3);
+    const std::ptrdiff_t whole_fields = stop / 3;
+    out += whole_fields;
+    return at + 3 * whole_fields;
   }
   return at;
 }

@@ -12,7 +12,7 @@ namespace {
 // "00" to "99", for writing numbers two digits a step.
 constexpr auto digit_pairs = [] {
   std::array<char, 200> pairs{};
-  for (int i = 0; i < 100; ++i) {
+  for (std::size_t i = 0; i < 100; ++i) {
     pairs[2 * i] = static_cast<char>('0' + i / 10);
     pairs[2 * i + 1] = static_cast<char>('0' + i % 10);
   }
@@ -41,7 +41,8 @@ void warn(std::FILE* warnings, const char (&text)[length], std::uint64_t line_nu
   }
   char* const start = digits - text_length;
   std::memcpy(start, text, text_length);
-  std::fwrite(start, 1, static_cast<std::size_t>(message_end - start), warnings);
+  // As for every console message, a failure to write it has nowhere to go.
+  static_cast<void>(std::fwrite(start, 1, static_cast<std::size_t>(message_end - start), warnings));
 }
 
 // Moves the cursor past the next newline, or to the end of the text.

@@ -27,7 +27,7 @@ std::size_t translate(text_input& input, std::size_t length) {
 
   unsigned char* to = from;
   bool in_run = input.in_carriage_return_run;
-  for (unsigned char* const stop = data + length; from < stop; ++from) {
+  for (const unsigned char* const stop = data + length; from < stop; ++from) {
     const unsigned char c = *from;
     if (c == '\r') {
       if (!in_run) *to++ = '\n';

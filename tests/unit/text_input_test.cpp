@@ -87,5 +87,63 @@ TEST(TextInput, AFailedReadEndsTheTextAndIsRecorded) {
   ::close(fd);
 }
 
+// A listing on disk that something else changes after the first buffer of it
+// has been read: the input must go on with the file it opened, or end early,
+// but never fail or deliver anything the file did not hold.
+class ListingChangedWhileRead : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char name[] = "/tmp/vordax32-listing-XXXXXX";
+    const int fd = ::mkstemp(name);
+    ASSERT_GE(fd, 0);
+    path = name;
+    for (int i = 0; i < 2000; ++i) original += std::to_string(i) + " 01 02 03\n";
+    ASSERT_EQ(::write(fd, original.data(), original.size()), static_cast<ssize_t>(original.size()));
+    ::close(fd);
+  }
+  void TearDown() override { ::unlink(path.c_str()); }
+
+  // Reads the listing through small buffers, calling `change` once the first
+  // buffer has been delivered.
+  template <typename Change>
+  std::string read_while(Change change) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    EXPECT_GE(fd, 0);
+    unsigned char storage[65];
+    text_input input{};
+    open_text_input(input, fd, storage, 64);
+    cursor c = start_reading(input);
+    std::string text;
+    while (!at_end_of_text(c)) {
+      text += static_cast<char>(*c.at++);
+      if (text.size() == 64) change(fd);
+    }
+    EXPECT_FALSE(input.failed);
+    ::close(fd);
+    return text;
+  }
+
+  std::string path;
+  std::string original;
+};
+
+TEST_F(ListingChangedWhileRead, AVanishedListingIsReadToItsEnd) {
+  EXPECT_EQ(read_while([this](int) { ::unlink(path.c_str()); }), original);
+}
+
+TEST_F(ListingChangedWhileRead, AReplacedListingIsReadAsItWasOpened) {
+  const std::string other = path + ".other";
+  const int fd = ::open(other.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::write(fd, "FF EE\n", 6), 6);
+  ::close(fd);
+  EXPECT_EQ(read_while([&](int) { ::rename(other.c_str(), path.c_str()); }), original);
+}
+
+TEST_F(ListingChangedWhileRead, ATruncatedListingEndsEarly) {
+  const std::string text = read_while([this](int) { ASSERT_EQ(::truncate(path.c_str(), 100), 0); });
+  EXPECT_EQ(text, original.substr(0, 100));
+}
+
 }  // namespace
 }  // namespace vordax32

@@ -1,7 +1,7 @@
 // Helpers for tests that need real file descriptors: anonymous in-memory files
 // to feed the converter, and a whole conversion run on a string.
-#ifndef VORDAX32_TESTS_TEST_FILES_H_
-#define VORDAX32_TESTS_TEST_FILES_H_
+#ifndef VORDAX32_TESTS_SUPPORT_TEST_FILES_H_
+#define VORDAX32_TESTS_SUPPORT_TEST_FILES_H_
 
 #include <cstddef>
 #include <string>
@@ -22,7 +22,8 @@ struct buffer_sizes {
   std::size_t output;
 };
 
-constexpr buffer_sizes default_sizes{256 * 1024, 256 * 1024};
+// The sizes the tool itself uses.
+constexpr buffer_sizes default_sizes{std::size_t{64} * 1024, std::size_t{64} * 1024};
 
 struct conversion_result {
   conversion_outcome outcome;
@@ -42,4 +43,4 @@ std::string as_hex(std::string_view bytes);
 
 }  // namespace vordax32::testing
 
-#endif  // VORDAX32_TESTS_TEST_FILES_H_
+#endif  // VORDAX32_TESTS_SUPPORT_TEST_FILES_H_

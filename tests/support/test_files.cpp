@@ -53,7 +53,7 @@ conversion_result convert_fd(int hex_fd, buffer_sizes sizes) {
   flush_binary_output(output);
   result.bytes = contents_of(binary_fd);
   ::close(binary_fd);
-  std::fclose(warnings);
+  if (std::fclose(warnings) != 0) throw std::runtime_error("closing the warnings stream failed");
   result.warnings.assign(warning_text, warning_length);
   std::free(warning_text);
   return result;
