@@ -157,8 +157,9 @@ int run_vordax32(int argc, char** argv) {
     case conversion_outcome::write_failed:
       return report_write_error(binary_file);
     case conversion_outcome::read_failed:
-      // Keep what was converted before the failure, as after a write error.
-      close_binary_output(output);
+      // Keep what was converted before the failure, as after a write error;
+      // should that fail too, the read error is still the one to report.
+      static_cast<void>(close_binary_output(output));
       return report_read_error(hex_file);
     case conversion_outcome::completed:
       break;
