@@ -2,8 +2,10 @@
 # Runs one command-line case against the built tool, in a scratch folder.
 #
 # Usage: run_case.sh PATH_TO_VORDAX32 CASE_FOLDER
+#        run_case.sh PATH_TO_VORDAX32 EXAMPLE.hex
 #
-# A case folder holds:
+# A bundled example is converted into out.bin and must print exactly what
+# EXAMPLE.stdout beside it holds, with status 0. A case folder holds:
 #   args             the arguments, one a line (none when empty)
 #   run              instead of args: a bash script that runs "$VORDAX32" itself
 #   input.hex        optional: copied into the scratch folder
@@ -17,6 +19,16 @@ set -u
 tool=$(realpath "$1")
 case_dir=$(realpath "$2")
 scratch=$(mktemp -d)
+if [ -f "$case_dir" ]; then
+  example=$case_dir
+  case_dir=$(dirname "$example")
+  expected_stdout="${example%.hex}.stdout"
+  expected_status=0
+else
+  example=""
+  expected_stdout="$case_dir/expected_stdout"
+  expected_status=$(cat "$case_dir/expected_status")
+fi
 trap 'rm -rf "$scratch"' EXIT
 cd "$scratch" || exit 2
 export VORDAX32="$tool"
@@ -27,13 +39,17 @@ fail() {
   failures=$((failures + 1))
 }
 
-[ -f "$case_dir/input.hex" ] && cp "$case_dir/input.hex" input.hex
-if [ -f "$case_dir/setup" ] && ! bash "$case_dir/setup"; then
-  echo "FAIL: setup did not succeed"
-  exit 1
+if [ -z "$example" ]; then
+  [ -f "$case_dir/input.hex" ] && cp "$case_dir/input.hex" input.hex
+  if [ -f "$case_dir/setup" ] && ! bash "$case_dir/setup"; then
+    echo "FAIL: setup did not succeed"
+    exit 1
+  fi
 fi
 
-if [ -f "$case_dir/run" ]; then
+if [ -n "$example" ]; then
+  "$tool" "$example" out.bin >stdout.txt 2>stderr.txt </dev/null
+elif [ -f "$case_dir/run" ]; then
   bash "$case_dir/run" >stdout.txt 2>stderr.txt </dev/null
 else
   args=()
@@ -42,21 +58,20 @@ else
 fi
 status=$?
 
-expected_status=$(cat "$case_dir/expected_status")
 [ "$status" = "$expected_status" ] || fail "exit status $status, expected $expected_status"
 
-if ! cmp -s stdout.txt "$case_dir/expected_stdout"; then
+if ! cmp -s stdout.txt "$expected_stdout"; then
   fail "standard output differs (expected, then actual):"
-  diff <(od -c "$case_dir/expected_stdout") <(od -c stdout.txt)
+  diff <(od -c "$expected_stdout") <(od -c stdout.txt)
 fi
 expected_stderr=/dev/null
-[ -f "$case_dir/expected_stderr" ] && expected_stderr="$case_dir/expected_stderr"
+[ -z "$example" ] && [ -f "$case_dir/expected_stderr" ] && expected_stderr="$case_dir/expected_stderr"
 if ! cmp -s stderr.txt "$expected_stderr"; then
   fail "standard error differs (expected, then actual):"
   diff <(od -c "$expected_stderr") <(od -c stderr.txt)
 fi
 
-if [ -f "$case_dir/expected.bin" ]; then
+if [ -z "$example" ] && [ -f "$case_dir/expected.bin" ]; then
   if [ ! -f out.bin ]; then
     fail "out.bin was not written"
   elif ! cmp out.bin "$case_dir/expected.bin"; then
@@ -65,9 +80,9 @@ if [ -f "$case_dir/expected.bin" ]; then
   fi
 fi
 
-if [ -f "$case_dir/check" ] && ! bash "$case_dir/check"; then
+if [ -z "$example" ] && [ -f "$case_dir/check" ] && ! bash "$case_dir/check"; then
   fail "check did not succeed"
 fi
 
-[ "$failures" -eq 0 ] && echo "ok: $(basename "$case_dir")"
+[ "$failures" -eq 0 ] && echo "ok: $(basename "${example:-$case_dir}")"
 [ "$failures" -eq 0 ]
