@@ -62,12 +62,11 @@ inline void skip_blanks(cursor& c) {
 void skip_field(cursor& c);
 
 #if VORDAX32_HAVE_SSE2
-// The SIMD classification of sixteen characters: in `lanes`, bit i is set
-// where character i is a hex digit and bit 16 + i where it is a space (one
-// word, so that both tests are one compare); `nibbles` holds the characters'
-// digit values (meaningless, but at most 15, where they are not digits).
+// The SIMD classification of sixteen characters: in `digits`, bit i is set
+// where character i is a hex digit; `nibbles` holds the characters' digit
+// values (meaningless, but at most 15, where they are not digits).
 struct classified_text {
-  unsigned lanes;
+  unsigned digits;
   __m128i nibbles;
 };
 
@@ -81,10 +80,8 @@ inline classified_text classify_sixteen(const unsigned char* at) {
   // A digit's value is its low four bits, plus 9 for a letter.
   const __m128i nibbles = _mm_add_epi8(_mm_and_si128(text, _mm_set1_epi8(0x0F)),
                                        _mm_and_si128(letter, _mm_set1_epi8(9)));
-  const auto digits = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(decimal, letter)));
-  const auto spaces =
-      static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(text, _mm_set1_epi8(' '))));
-  return classified_text{digits | spaces << 16, nibbles};
+  return classified_text{static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(decimal, letter))),
+                         nibbles};
 }
 #endif
 
@@ -97,7 +94,7 @@ inline bool read_short_digit_run(const unsigned char*& at, const unsigned char* 
 #if VORDAX32_HAVE_SSE2
   if (end - at < 16) return false;
   const classified_text text = classify_sixteen(at);
-  const int length = __builtin_ctz(~text.lanes);  // the first lane that is no digit
+  const int length = __builtin_ctz(~text.digits);  // the first lane that is no digit
   if (length == 0 || length > 8) return false;
   // Fold the first eight nibbles, first digit most significant, into one
   // number, then drop the ones past the run (each at most 15, so no carries).
