@@ -12,8 +12,6 @@ namespace vordax32 {
 namespace {
 
 constexpr std::size_t kibibyte = 1024;
-constexpr std::size_t input_buffer_size = 64 * kibibyte;
-constexpr std::size_t output_buffer_size = 64 * kibibyte;
 constexpr std::size_t minimum_batch_size = 4 * kibibyte;
 constexpr std::size_t message_buffer_size = 64 * kibibyte;
 

@@ -3,6 +3,7 @@
 #ifndef VORDAX32_DRIVER_H_
 #define VORDAX32_DRIVER_H_
 
+#include <cstddef>
 #include <cstdio>
 
 #include "binary_output.h"
@@ -10,6 +11,10 @@
 #include "text_input.h"
 
 namespace vordax32 {
+
+// The sizes of the buffers the tool reads and writes through.
+inline constexpr std::size_t input_buffer_size = std::size_t{64} * 1024;
+inline constexpr std::size_t output_buffer_size = std::size_t{64} * 1024;
 
 enum class conversion_outcome {
   completed,     // the whole listing was read

@@ -47,10 +47,6 @@ void warn(std::FILE* warnings, const char (&text)[length], std::uint64_t line_nu
 
 // Moves the cursor past the next newline, or to the end of the text.
 void skip_past_line_end(cursor& c) {
-  if (*c.at == '\n') {  // the usual case: the line ended where its fields did
-    ++c.at;
-    return;
-  }
   for (;;) {
     const void* newline = std::memchr(c.at, '\n', static_cast<std::size_t>(c.end - c.at));
     if (newline != nullptr) {

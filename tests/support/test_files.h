@@ -23,7 +23,7 @@ struct buffer_sizes {
 };
 
 // The sizes the tool itself uses.
-constexpr buffer_sizes default_sizes{std::size_t{64} * 1024, std::size_t{64} * 1024};
+constexpr buffer_sizes default_sizes{input_buffer_size, output_buffer_size};
 
 struct conversion_result {
   conversion_outcome outcome;
