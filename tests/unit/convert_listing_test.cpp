@@ -3,6 +3,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -38,7 +39,9 @@ class ListingWithUnreadableTail : public ::testing::Test {
   testing::conversion_result convert() {
     const int fd = ::open("/proc/self/mem", O_RDONLY | O_CLOEXEC);
     EXPECT_GE(fd, 0);
-    EXPECT_EQ(::lseek(fd, reinterpret_cast<off_t>(page), SEEK_SET), reinterpret_cast<off_t>(page));
+    // The page's address is the offset; on 32-bit systems it may lie past 2 GiB.
+    const auto offset = static_cast<off_t>(reinterpret_cast<std::uintptr_t>(page));
+    EXPECT_EQ(::lseek(fd, offset, SEEK_SET), offset);
     testing::conversion_result result = testing::convert_fd(fd, {1024, 64});
     ::close(fd);
     return result;

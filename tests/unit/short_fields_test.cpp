@@ -52,6 +52,9 @@ batch_result run(Converter convert, const std::string& text, std::size_t room) {
 }
 
 TEST(ShortFields, BatchesAgreeWithThePlainLoop) {
+#if !VORDAX32_HAVE_SSE2
+  GTEST_SKIP() << "no SIMD batch converter for this processor: the batches are the plain loop";
+#endif
   std::mt19937 random(20261221);
   std::uniform_int_distribution<std::size_t> length(0, 300);
   std::uniform_int_distribution<std::size_t> room(0, 40);
@@ -87,6 +90,9 @@ TEST(ShortFields, AWholeLineOfSixteenFieldsIsOneStep) {
 }
 
 TEST(ShortDigitRun, AgreesWithTheDigitLoop) {
+#if !VORDAX32_HAVE_SSE2
+  GTEST_SKIP() << "no SIMD digit reader for this processor: every run is left to the loop";
+#endif
   std::mt19937 random(7);
   std::uniform_int_distribution<int> length(0, 12);
   std::uniform_int_distribution<int> character(0, 255);
@@ -104,7 +110,7 @@ TEST(ShortDigitRun, AgreesWithTheDigitLoop) {
     cursor c = cursor_over(start, text.size());
     std::uint32_t slow = 0;
     read_digit_run(c, slow);
-    const auto run_length = static_cast<std::size_t>(c.at - start);
+    [[maybe_unused]] const auto run_length = static_cast<std::size_t>(c.at - start);
     if (!taken) {
       EXPECT_EQ(at, start);
 #if VORDAX32_HAVE_SSE2
