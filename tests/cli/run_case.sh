@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # Runs one command-line case against the built tool, in a scratch folder.
 #
-# Usage: run_case.sh PATH_TO_VORDAX32 CASE_FOLDER
-#        run_case.sh PATH_TO_VORDAX32 EXAMPLE.hex
+# Usage: run_case.sh PATH_TO_VORDAX32 CASE_FOLDER [EMULATOR [ARGUMENT...]]
+#        run_case.sh PATH_TO_VORDAX32 EXAMPLE.hex [EMULATOR [ARGUMENT...]]
+#
+# With an emulator (a cross build's, such as qemu-aarch64 -L /usr/aarch64-linux-gnu),
+# the tool runs as EMULATOR ARGUMENT... PATH_TO_VORDAX32, in cases' run scripts too.
 #
 # A bundled example is converted into out.bin and must print exactly what
 # EXAMPLE.stdout beside it holds, with status 0. A case folder holds:
@@ -29,9 +32,20 @@ else
   expected_stdout="$case_dir/expected_stdout"
   expected_status=$(cat "$case_dir/expected_status")
 fi
-trap 'rm -rf "$scratch"' EXIT
-cd "$scratch" || exit 2
+run_tool=("${@:3}" "$tool")
+scratch_root=$scratch
+trap 'rm -rf "$scratch_root"' EXIT
 export VORDAX32="$tool"
+if [ $# -gt 2 ]; then
+  # Cases' run scripts call "$VORDAX32": a wrapper beside the scratch folder
+  # runs the tool through the emulator for them.
+  mkdir "$scratch/bin" "$scratch/case" || exit 2
+  printf '#!/usr/bin/env bash\nexec%s "$@"\n' "$(printf ' %q' "${run_tool[@]}")" >"$scratch/bin/vordax32"
+  chmod +x "$scratch/bin/vordax32"
+  VORDAX32="$scratch/bin/vordax32"
+  scratch="$scratch/case"
+fi
+cd "$scratch" || exit 2
 
 failures=0
 fail() {
@@ -48,13 +62,13 @@ if [ -z "$example" ]; then
 fi
 
 if [ -n "$example" ]; then
-  "$tool" "$example" out.bin >stdout.txt 2>stderr.txt </dev/null
+  "${run_tool[@]}" "$example" out.bin >stdout.txt 2>stderr.txt </dev/null
 elif [ -f "$case_dir/run" ]; then
   bash "$case_dir/run" >stdout.txt 2>stderr.txt </dev/null
 else
   args=()
   [ -s "$case_dir/args" ] && mapfile -t args <"$case_dir/args"
-  "$tool" "${args[@]}" >stdout.txt 2>stderr.txt </dev/null
+  "${run_tool[@]}" "${args[@]}" >stdout.txt 2>stderr.txt </dev/null
 fi
 status=$?
 
