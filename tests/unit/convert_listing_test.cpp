@@ -24,6 +24,18 @@ class ListingWithUnreadableTail : public ::testing::Test {
     ASSERT_NE(mapping, MAP_FAILED);
     page = static_cast<char*>(mapping);
     ASSERT_EQ(::munmap(page + page_size, page_size), 0);
+    // An emulator that places its guest's memory elsewhere in its own (as
+    // qemu-user does for 32-bit targets) shows its own memory there instead.
+    std::memcpy(page, "vordax32", 8);
+    char seen[8] = {};
+    const int fd = ::open("/proc/self/mem", O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    const bool shows_page =
+        ::pread(fd, seen, sizeof seen, offset()) == 8 && std::memcmp(seen, "vordax32", 8) == 0;
+    ::close(fd);
+    if (!shows_page)
+      GTEST_SKIP() << "/proc/self/mem does not show this process's memory (an emulator, such as "
+                      "qemu-user for a 32-bit target, keeps it elsewhere)";
   }
   void TearDown() override { ::munmap(page, page_size); }
 
@@ -36,12 +48,14 @@ class ListingWithUnreadableTail : public ::testing::Test {
     std::memcpy(page + page_size - tail.size(), tail.data(), tail.size());
   }
 
+  // The page's offset in /proc/self/mem: its address, which on 32-bit systems
+  // may lie past 2 GiB.
+  off_t offset() const { return static_cast<off_t>(reinterpret_cast<std::uintptr_t>(page)); }
+
   testing::conversion_result convert() {
     const int fd = ::open("/proc/self/mem", O_RDONLY | O_CLOEXEC);
     EXPECT_GE(fd, 0);
-    // The page's address is the offset; on 32-bit systems it may lie past 2 GiB.
-    const auto offset = static_cast<off_t>(reinterpret_cast<std::uintptr_t>(page));
-    EXPECT_EQ(::lseek(fd, offset, SEEK_SET), offset);
+    EXPECT_EQ(::lseek(fd, offset(), SEEK_SET), offset());
     testing::conversion_result result = testing::convert_fd(fd, {1024, 64});
     ::close(fd);
     return result;
