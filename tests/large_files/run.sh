@@ -70,7 +70,7 @@ Conversion Complete.  Number of bytes converted: 5
 
 Conversion Complete.  Number of bytes converted: 2148532226
 "
-    size=$(stat -c %s out.bin)
+    size=$(wc -c <out.bin | tr -d " ")
     [ "$size" = 2148532226 ] || fail "out.bin holds $size bytes, expected 2148532226"
     [ "$(bytes_at out.bin $((2 ** 31 - 2)) 4)" = "a5 a5 a5 a5" ] || fail "wrong bytes at 2 GiB"
     [ "$(bytes_at out.bin $((size - 4)) 4)" = "a5 a5 5a 3c" ] || fail "wrong bytes at the end"
