@@ -18,6 +18,8 @@
 #   expected_status  the exit status
 #   expected.bin     optional: the exact bytes that out.bin must hold
 #   check            optional: a bash script run in the scratch folder last; must succeed
+# A setup or run script that exits with status 77 skips the case; what it wrote
+# to standard error says why. The runner then exits with 77 too.
 set -u
 tool=$(realpath "$1")
 case_dir=$(realpath "$2")
@@ -55,9 +57,16 @@ fail() {
 
 if [ -z "$example" ]; then
   [ -f "$case_dir/input.hex" ] && cp "$case_dir/input.hex" input.hex
-  if [ -f "$case_dir/setup" ] && ! bash "$case_dir/setup"; then
-    echo "FAIL: setup did not succeed"
-    exit 1
+  if [ -f "$case_dir/setup" ]; then
+    bash "$case_dir/setup" 2>setup_stderr.txt
+    setup_status=$?
+    if [ "$setup_status" = 77 ]; then
+      echo "SKIP: $(cat setup_stderr.txt)"
+      exit 77
+    elif [ "$setup_status" != 0 ]; then
+      echo "FAIL: setup did not succeed: $(cat setup_stderr.txt)"
+      exit 1
+    fi
   fi
 fi
 
@@ -71,6 +80,10 @@ else
   "${run_tool[@]}" "${args[@]}" >stdout.txt 2>stderr.txt </dev/null
 fi
 status=$?
+if [ -z "$example" ] && [ -f "$case_dir/run" ] && [ "$status" = 77 ]; then
+  echo "SKIP: $(cat stderr.txt)"
+  exit 77
+fi
 
 [ "$status" = "$expected_status" ] || fail "exit status $status, expected $expected_status"
 
