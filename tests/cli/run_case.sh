@@ -18,8 +18,13 @@
 #   expected_status  the exit status
 #   expected.bin     optional: the exact bytes that out.bin must hold
 #   check            optional: a bash script run in the scratch folder last; must succeed
+#   windows_skip     optional: why the case cannot run on Windows, where it is skipped
 # A setup or run script that exits with status 77 skips the case; what it wrote
 # to standard error says why. The runner then exits with 77 too.
+#
+# A Windows build (PATH_TO_VORDAX32 ends in .exe) writes its messages with
+# CR LF line ends: the expected standard output and error are compared with
+# each newline made CR LF. Case scripts see VORDAX32_PLATFORM=windows there.
 set -u
 tool=$(realpath "$1")
 case_dir=$(realpath "$2")
@@ -38,6 +43,8 @@ run_tool=("${@:3}" "$tool")
 scratch_root=$scratch
 trap 'rm -rf "$scratch_root"' EXIT
 export VORDAX32="$tool"
+export VORDAX32_PLATFORM=posix
+[[ $tool == *.exe ]] && VORDAX32_PLATFORM=windows
 if [ $# -gt 2 ]; then
   # Cases' run scripts call "$VORDAX32": a wrapper beside the scratch folder
   # runs the tool through the emulator for them.
@@ -55,6 +62,10 @@ fail() {
   failures=$((failures + 1))
 }
 
+if [ -z "$example" ] && [ "$VORDAX32_PLATFORM" = windows ] && [ -f "$case_dir/windows_skip" ]; then
+  echo "SKIP: $(cat "$case_dir/windows_skip")"
+  exit 77
+fi
 if [ -z "$example" ]; then
   [ -f "$case_dir/input.hex" ] && cp "$case_dir/input.hex" input.hex
   if [ -f "$case_dir/setup" ]; then
@@ -87,12 +98,18 @@ fi
 
 [ "$status" = "$expected_status" ] || fail "exit status $status, expected $expected_status"
 
+expected_stderr=/dev/null
+[ -z "$example" ] && [ -f "$case_dir/expected_stderr" ] && expected_stderr="$case_dir/expected_stderr"
+if [ "$VORDAX32_PLATFORM" = windows ]; then
+  sed -z 's/\n/\r\n/g' "$expected_stdout" >"$scratch_root/expected_stdout.crlf"
+  sed -z 's/\n/\r\n/g' "$expected_stderr" >"$scratch_root/expected_stderr.crlf"
+  expected_stdout=$scratch_root/expected_stdout.crlf
+  expected_stderr=$scratch_root/expected_stderr.crlf
+fi
 if ! cmp -s stdout.txt "$expected_stdout"; then
   fail "standard output differs (expected, then actual):"
   diff <(od -c "$expected_stdout") <(od -c stdout.txt)
 fi
-expected_stderr=/dev/null
-[ -z "$example" ] && [ -f "$case_dir/expected_stderr" ] && expected_stderr="$case_dir/expected_stderr"
 if ! cmp -s stderr.txt "$expected_stderr"; then
   fail "standard error differs (expected, then actual):"
   diff <(od -c "$expected_stderr") <(od -c stderr.txt)
