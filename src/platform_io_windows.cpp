@@ -2,18 +2,17 @@
 // descriptors in binary mode, names as UTF-16, and a file's identity by its
 // volume serial number and file index.
 #ifndef _CRT_SECURE_NO_WARNINGS
-#define _CRT_SECURE_NO_WARNINGS  // _wopen and friends are what is wanted here
+// _wopen and friends are what is wanted here, not their _s variants.
+#define _CRT_SECURE_NO_WARNINGS  // NOLINT(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp)
 #endif
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
 #endif
-#include <windows.h>
-// windows.h first: the headers below rely on its types.
 #include <fcntl.h>
 #include <io.h>
 #include <sys/stat.h>
+#include <windows.h>
 
-#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <cwchar>
@@ -27,12 +26,17 @@ namespace {
 // The C runtime counts in int.
 constexpr std::size_t largest_transfer = std::size_t{1} << 30;
 
-// A bad descriptor or stream then makes the call fail with an error code,
-// which the caller reports or drops, instead of ending the process.
-void ignore_invalid_parameter(const wchar_t*, const wchar_t*, const wchar_t*, unsigned int,
-                              std::uintptr_t) {}
+// The runtime's handler for invalid parameters: a bad descriptor or stream
+// makes the call fail with an error code, which the caller reports or drops,
+// instead of ending the process.
+void ignore_invalid_parameter(const wchar_t* /*expression*/, const wchar_t* /*function*/,
+                              const wchar_t* /*file*/, unsigned int /*line*/,
+                              std::uintptr_t /*reserved*/) {}
 
-HANDLE handle_of(int fd) { return reinterpret_cast<HANDLE>(_get_osfhandle(fd)); }
+// The runtime hands out a descriptor's handle as an integer.
+HANDLE handle_of(int fd) {
+  return reinterpret_cast<HANDLE>(_get_osfhandle(fd));  // NOLINT(performance-no-int-to-ptr)
+}
 
 bool is_console(std::FILE* stream) {
   const int fd = _fileno(stream);

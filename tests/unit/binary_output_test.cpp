@@ -1,8 +1,9 @@
 #include "binary_output.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 
 #include <cstring>
 #include <string>
@@ -42,8 +43,8 @@ TEST(BinaryOutput, PassesTheBufferOnOnlyWhenTheRoomIsShort) {
 }
 
 TEST(BinaryOutput, AFullDeviceFailsTheReservationThatNeedsRoom) {
-  const int fd = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
-  ASSERT_GE(fd, 0);
+  const int fd = testing::open_full_device();
+  if (fd < 0) GTEST_SKIP() << "no device that is always full (/dev/full) here";
   unsigned char storage[4];
   binary_output output{};
   open_binary_output(output, fd, storage, sizeof storage);
@@ -58,8 +59,8 @@ TEST(BinaryOutput, AFullDeviceFailsTheReservationThatNeedsRoom) {
 }
 
 TEST(BinaryOutput, ClosingReportsAFailedLastFlush) {
-  const int fd = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
-  ASSERT_GE(fd, 0);
+  const int fd = testing::open_full_device();
+  if (fd < 0) GTEST_SKIP() << "no device that is always full (/dev/full) here";
   unsigned char storage[64];
   binary_output output{};
   open_binary_output(output, fd, storage, sizeof storage);

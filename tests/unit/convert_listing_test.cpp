@@ -1,7 +1,9 @@
-#include <fcntl.h>
 #include <gtest/gtest.h>
+#ifndef _WIN32
+#include <fcntl.h>
 #include <sys/mman.h>
 #include <unistd.h>
+#endif
 
 #include <cstdint>
 #include <cstring>
@@ -13,6 +15,17 @@
 namespace vordax32 {
 namespace {
 
+#ifdef _WIN32
+class ListingWithUnreadableTail : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    GTEST_SKIP() << "needs a file that shows the process's memory (/proc/self/mem), which Windows "
+                    "lacks";
+  }
+  void fill(const std::string&, const std::string&) {}
+  testing::conversion_result convert() { return {}; }
+};
+#else
 // A listing that can be read only up to the end of one page: the page after it
 // is unmapped, so reading on through /proc/self/mem fails there with EIO.
 class ListingWithUnreadableTail : public ::testing::Test {
@@ -64,6 +77,7 @@ class ListingWithUnreadableTail : public ::testing::Test {
   std::size_t page_size = 0;
   char* page = nullptr;
 };
+#endif
 
 TEST_F(ListingWithUnreadableTail, KeepsTheLinesReadBeforeTheFailure) {
   fill("0 01\n", "\n0 02\n");
@@ -83,8 +97,8 @@ TEST_F(ListingWithUnreadableTail, DropsTheLineThatTheFailureCutShort) {
 
 TEST(ConvertListing, StopsAtTheFirstFailedWrite) {
   const int hex_fd = testing::memory_file_with(std::string(100000, '\n') + "0 01 02 03 04\n5 06\n");
-  const int binary_fd = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
-  ASSERT_GE(binary_fd, 0);
+  const int binary_fd = testing::open_full_device();
+  if (binary_fd < 0) GTEST_SKIP() << "no device that is always full (/dev/full) here";
   unsigned char input_storage[17];
   unsigned char output_storage[3];
   text_input input{};
