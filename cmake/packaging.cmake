@@ -35,7 +35,12 @@ function(vordax32_gzip input output)
     VERBATIM)
 endfunction()
 
-install(TARGETS vordax32 RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# On Windows everything stands side by side in one folder, as a ZIP holds it.
+if(WIN32)
+  install(TARGETS vordax32 RUNTIME DESTINATION .)
+else()
+  install(TARGETS vordax32 RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+endif()
 
 set(vordax32_built_docs "")
 if(NOT WIN32)
@@ -70,7 +75,7 @@ if(NOT WIN32)
   install(FILES doc/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides
           RENAME vordax32)
 else()
-  install(FILES README.md CHANGELOG.md LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
+  install(FILES README.md CHANGELOG.md LICENSE DESTINATION .)
 endif()
 
 # The release binary carries no compiler identification or notes that nothing
@@ -96,7 +101,11 @@ to a binary file. Addresses are checked against the running count of bytes
 and mismatches reported by line number; bad values are reported and
 skipped. It streams listings of any size in a few MiB of memory.")
 set(CPACK_RESOURCE_FILE_LICENSE "${PROJECT_SOURCE_DIR}/LICENSE")
-set(CPACK_GENERATOR "DEB;TGZ")
+if(WIN32)
+  set(CPACK_GENERATOR ZIP)  # vordax32.exe, needing no DLL, with its documents
+else()
+  set(CPACK_GENERATOR "DEB;TGZ")
+endif()
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
