@@ -21,8 +21,9 @@ using path_char = char;  // names are bytes, opened unchanged
 //   - a standard descriptor (input, output, error) that is closed is opened
 //     on the null device, so that neither file can take its place and
 //     receive the messages;
-//   - a console that goes away (a pipe whose reader has exited) makes writes
-//     to it fail instead of ending the process;
+//   - a console that goes away (a pipe whose reader has exited), and a file
+//     that reaches the process's size limit, make writes to them fail
+//     instead of ending the process;
 //   - standard output is unbuffered on a terminal, so that every message shows
 //     at once, and otherwise fully buffered in `buffer` (`size` bytes, living
 //     as long as the process), so that a listing with a warning on every

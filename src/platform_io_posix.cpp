@@ -40,8 +40,12 @@ bool is_same_file(const struct stat& a, const struct stat& b) {
 void prepare_console(char* buffer, std::size_t size) {
   open_closed_standard_descriptors();
   // A write to a pipe without a reader then fails with EPIPE, which the
-  // console drops and the binary file reports as a write error.
+  // console drops and the binary file reports as a write error; a binary file
+  // that reaches the size limit (ulimit -f) fails with EFBIG, reported alike.
   static_cast<void>(std::signal(SIGPIPE, SIG_IGN));
+#ifdef SIGXFSZ
+  static_cast<void>(std::signal(SIGXFSZ, SIG_IGN));
+#endif
   // Should setvbuf fail, the stream keeps its default buffering, which is as
   // correct.
   if (::isatty(STDOUT_FILENO)) {
