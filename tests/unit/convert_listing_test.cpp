@@ -42,7 +42,7 @@ class ListingWithUnreadableTail : public ::testing::Test {
     std::memcpy(page, "vordax32", 8);
     char seen[8] = {};
     const int fd = ::open("/proc/self/mem", O_RDONLY | O_CLOEXEC);
-    ASSERT_GE(fd, 0);
+    if (fd < 0) GTEST_SKIP() << "no /proc/self/mem on this system";
     const bool shows_page =
         ::pread(fd, seen, sizeof seen, offset()) == 8 && std::memcmp(seen, "vordax32", 8) == 0;
     ::close(fd);
