@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <climits>
 #include <csignal>
 
 #include "platform_io.h"
@@ -14,20 +13,12 @@ namespace vordax32 {
 
 namespace {
 
-// Larger requests are split; some systems refuse a count above SSIZE_MAX and
-// others, 32-bit ones among them, above INT_MAX.
-constexpr std::size_t largest_transfer = std::size_t{1} << 30;
-
 void open_closed_standard_descriptors() {
   for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
     if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
-    // The lowest free descriptor is taken, which is this one. Should the null
-    // device be missing, the descriptor stays closed and the run goes on.
-    const int null_fd = ::open("/dev/null", O_RDWR | O_NOCTTY);
-    if (null_fd >= 0 && null_fd != fd) {
-      static_cast<void>(::dup2(null_fd, fd));
-      ::close(null_fd);
-    }
+    // The lower ones being open, the lowest free descriptor is this one.
+    // Should the null device be missing, it stays closed and the run goes on.
+    static_cast<void>(::open("/dev/null", O_RDWR | O_NOCTTY));
   }
 }
 
@@ -87,7 +78,6 @@ int open_binary_file(const char* name, int listing_fd) {
 }
 
 std::ptrdiff_t read_file(int fd, unsigned char* buffer, std::size_t size) {
-  if (size > largest_transfer) size = largest_transfer;
   for (;;) {
     const ssize_t got = ::read(fd, buffer, size);
     if (got >= 0 || errno != EINTR) return got;
@@ -95,7 +85,6 @@ std::ptrdiff_t read_file(int fd, unsigned char* buffer, std::size_t size) {
 }
 
 std::ptrdiff_t write_file(int fd, const unsigned char* bytes, std::size_t size) {
-  if (size > largest_transfer) size = largest_transfer;
   for (;;) {
     const ssize_t written = ::write(fd, bytes, size);
     if (written >= 0 || errno != EINTR) return written;

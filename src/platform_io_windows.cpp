@@ -47,16 +47,12 @@ bool is_console(std::FILE* stream) {
 
 // The runtime holds descriptors 0 to 2 for the standard streams even when the
 // process was started without a standard handle (they then hold -2); should
-// one of them be free all the same, the null device takes it, so that neither
-// file can receive the messages.
+// one of them be free all the same, the null device takes it (the lowest free
+// descriptor), so that neither file can receive the messages.
 void open_closed_standard_descriptors() {
   for (int fd = 0; fd <= 2; ++fd) {
     if (_get_osfhandle(fd) != reinterpret_cast<std::intptr_t>(INVALID_HANDLE_VALUE)) continue;
-    const int null_fd = _wopen(L"NUL", _O_RDWR | _O_BINARY | _O_NOINHERIT);
-    if (null_fd >= 0 && null_fd != fd) {
-      static_cast<void>(_dup2(null_fd, fd));
-      _close(null_fd);
-    }
+    static_cast<void>(_wopen(L"NUL", _O_RDWR | _O_BINARY | _O_NOINHERIT));
   }
 }
 

@@ -4,29 +4,117 @@
 
 #ifndef _WIN32
 #include <fcntl.h>
+#include <pthread.h>
 #include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <thread>
 #endif
+
+#include <string>
 
 namespace vordax32 {
 namespace {
 
-// With standard input closed, the listing takes descriptor 0, which is as good
-// as any other.
-TEST(PlatformIo, AListingMayTakeDescriptorZero) {
+struct descriptor_zero_case {
+  std::string name;
+  bool binary;  // open the binary file rather than the listing
+};
+
+void PrintTo(const descriptor_zero_case& c, std::ostream* out) { *out << c.name; }
+
+class DescriptorZero : public ::testing::TestWithParam<descriptor_zero_case> {};
+
+// With standard input closed, a file takes descriptor 0, which is as good as
+// any other.
+TEST_P(DescriptorZero, IsAValidDescriptorForEitherFile) {
 #ifdef _WIN32
   GTEST_SKIP() << "the C runtime on Windows keeps descriptors 0 to 2 for the standard streams";
 #else
+  const int listing_fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(listing_fd, 0);
   const int saved_input = ::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 3);
   ASSERT_GE(saved_input, 0);
   ::close(STDIN_FILENO);
-  const int fd = open_listing("/dev/null");
-  unsigned char byte = 0;
-  const std::ptrdiff_t got = fd >= 0 ? read_file(fd, &byte, 1) : -1;
+  const int fd =
+      GetParam().binary ? open_binary_file("/dev/null", listing_fd) : open_listing("/dev/null");
   if (fd >= 0) ::close(fd);
   ASSERT_EQ(::dup2(saved_input, STDIN_FILENO), STDIN_FILENO);
   ::close(saved_input);
+  ::close(listing_fd);
   EXPECT_EQ(fd, 0);
-  EXPECT_EQ(got, 0);
+#endif
+}
+
+INSTANTIATE_TEST_SUITE_P(PlatformIo, DescriptorZero,
+                         ::testing::Values(descriptor_zero_case{"Listing", false},
+                                           descriptor_zero_case{"BinaryFile", true}),
+                         [](const auto& info) { return info.param.name; });
+
+#ifndef _WIN32
+// Interrupts the calling thread once with a signal whose handler does not ask
+// for system calls to be restarted, while it blocks in a read or write on a
+// pipe, and then lets the call complete through `unblock`.
+template <typename Unblock>
+std::thread interrupt_then(Unblock unblock) {
+  struct sigaction action {};
+  action.sa_handler = [](int) {};
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = 0;
+  ::sigaction(SIGUSR1, &action, nullptr);
+  const pthread_t blocked = ::pthread_self();
+  return std::thread([blocked, unblock] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ::pthread_kill(blocked, SIGUSR1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    unblock();
+  });
+}
+#endif
+
+TEST(PlatformIo, AnInterruptedReadIsRetriedAndTheEndStillEndsIt) {
+#ifdef _WIN32
+  GTEST_SKIP() << "no signals interrupt a read on Windows";
+#else
+  int ends[2];
+  ASSERT_EQ(::pipe(ends), 0);
+  std::thread writer = interrupt_then([&] {
+    ASSERT_EQ(::write(ends[1], "abc", 3), 3);
+    ::close(ends[1]);
+  });
+  unsigned char buffer[8];
+  const std::ptrdiff_t got = read_file(ends[0], buffer, sizeof buffer);
+  writer.join();
+  EXPECT_EQ(got, 3);
+  EXPECT_EQ(read_file(ends[0], buffer, sizeof buffer), 0);
+  ::close(ends[0]);
+#endif
+}
+
+TEST(PlatformIo, AnInterruptedWriteIsRetried) {
+#ifdef _WIN32
+  GTEST_SKIP() << "no signals interrupt a write on Windows";
+#else
+  int ends[2];
+  ASSERT_EQ(::pipe(ends), 0);
+  // Fill the pipe, so that the next write blocks.
+  ::fcntl(ends[1], F_SETFL, O_NONBLOCK);
+  const unsigned char byte = 'x';
+  while (::write(ends[1], &byte, 1) == 1) {
+  }
+  ::fcntl(ends[1], F_SETFL, 0);
+  std::thread reader = interrupt_then([&] {
+    unsigned char chunk[4096];
+    ::fcntl(ends[0], F_SETFL, O_NONBLOCK);
+    while (::read(ends[0], chunk, sizeof chunk) > 0) {
+    }
+  });
+  const std::ptrdiff_t written = write_file(ends[1], &byte, 1);
+  reader.join();
+  EXPECT_EQ(written, 1);
+  ::close(ends[0]);
+  ::close(ends[1]);
 #endif
 }
 
