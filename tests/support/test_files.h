@@ -10,6 +10,14 @@
 
 #include "driver.h"
 
+#ifndef _WIN32
+#include <pthread.h>
+
+#include <chrono>
+#include <csignal>
+#include <thread>
+#endif
+
 #ifdef _WIN32
 #include <fcntl.h>
 #include <io.h>
@@ -55,6 +63,28 @@ conversion_result convert_text(std::string_view listing, buffer_sizes sizes = de
 
 // Runs the read loop on an already open listing descriptor.
 conversion_result convert_fd(int hex_fd, buffer_sizes sizes = default_sizes);
+
+#ifndef _WIN32
+// Interrupts the calling thread once, 50 ms on, with a signal whose handler
+// does not ask for system calls to be restarted, so that a read or write on a
+// pipe that blocks there returns early; 50 ms later runs `unblock` on the
+// thread returned, which lets the call complete. Join the thread.
+template <typename Unblock>
+std::thread interrupt_then(Unblock unblock) {
+  struct sigaction action {};
+  action.sa_handler = [](int) {};
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = 0;
+  ::sigaction(SIGUSR1, &action, nullptr);
+  const pthread_t blocked = ::pthread_self();
+  return std::thread([blocked, unblock] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ::pthread_kill(blocked, SIGUSR1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    unblock();
+  });
+}
+#endif
 
 // Shows bytes as hex pairs, so a failing comparison is readable.
 std::string as_hex(std::string_view bytes);

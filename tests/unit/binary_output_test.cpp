@@ -9,6 +9,10 @@
 #include <cerrno>
 #include <cstring>
 #include <string>
+#include <vector>
+#ifndef _WIN32
+#include <thread>
+#endif
 
 #include "test_files.h"
 
@@ -33,6 +37,7 @@ TEST(BinaryOutput, PassesTheBufferOnOnlyWhenTheRoomIsShort) {
   binary_output output{};
   open_binary_output(output, ::dup(fd), storage, sizeof storage);  // closing ends only the copy
   append(output, bytes, 3, 1);
+  EXPECT_EQ(reserve_room(output, 1).size, 1u);  // the room is what is left
   append(output, bytes + 3, 1, 1);
   EXPECT_EQ(written(fd), "");
   append(output, bytes + 4, 2, 2);  // two wanted, none free: the four are passed on
@@ -40,6 +45,7 @@ TEST(BinaryOutput, PassesTheBufferOnOnlyWhenTheRoomIsShort) {
   append(output, bytes + 6, 0, 2);  // room enough: nothing moves
   EXPECT_EQ(written(fd), "01 02 03 04");
   EXPECT_TRUE(close_binary_output(output));
+  EXPECT_FALSE(output.failed);
   EXPECT_EQ(written(fd), "01 02 03 04 05 06");
   ::close(fd);
 }
@@ -70,6 +76,34 @@ TEST(BinaryOutput, ClosingReportsAFailedLastFlush) {
   EXPECT_FALSE(output.failed);
   EXPECT_FALSE(close_binary_output(output));
   EXPECT_TRUE(output.failed);
+}
+
+// A signal that comes while a long write to a pipe blocks can cut the write
+// short; the rest follows it, in order.
+TEST(BinaryOutput, WritesOnAfterAWriteCutShort) {
+#ifdef _WIN32
+  GTEST_SKIP() << "no signals interrupt a write on Windows";
+#else
+  int ends[2];
+  ASSERT_EQ(::pipe(ends), 0);
+  std::vector<unsigned char> storage(1 << 20);  // far more than the pipe holds
+  for (std::size_t i = 0; i < storage.size(); ++i) storage[i] = static_cast<unsigned char>(i % 251);
+  const std::vector<unsigned char> sent = storage;
+  std::vector<unsigned char> received;
+  std::thread reader = testing::interrupt_then([&] {
+    unsigned char chunk[65536];
+    for (ssize_t n; (n = ::read(ends[0], chunk, sizeof chunk)) > 0;) {
+      received.insert(received.end(), chunk, chunk + n);
+    }
+  });
+  binary_output output{};
+  open_binary_output(output, ends[1], storage.data(), storage.size());
+  commit_room(output, storage.size());
+  EXPECT_TRUE(close_binary_output(output));
+  reader.join();
+  ::close(ends[0]);
+  EXPECT_TRUE(received == sent) << received.size() << " bytes received of " << sent.size();
+#endif
 }
 
 // The error kept is the one that the failed call gave.

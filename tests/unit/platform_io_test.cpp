@@ -4,15 +4,14 @@
 
 #ifndef _WIN32
 #include <fcntl.h>
-#include <pthread.h>
 #include <unistd.h>
 
-#include <chrono>
-#include <csignal>
 #include <thread>
 #endif
 
 #include <string>
+
+#include "test_files.h"
 
 namespace vordax32 {
 namespace {
@@ -52,34 +51,13 @@ INSTANTIATE_TEST_SUITE_P(PlatformIo, DescriptorZero,
                                            descriptor_zero_case{"BinaryFile", true}),
                          [](const auto& info) { return info.param.name; });
 
-#ifndef _WIN32
-// Interrupts the calling thread once with a signal whose handler does not ask
-// for system calls to be restarted, while it blocks in a read or write on a
-// pipe, and then lets the call complete through `unblock`.
-template <typename Unblock>
-std::thread interrupt_then(Unblock unblock) {
-  struct sigaction action {};
-  action.sa_handler = [](int) {};
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = 0;
-  ::sigaction(SIGUSR1, &action, nullptr);
-  const pthread_t blocked = ::pthread_self();
-  return std::thread([blocked, unblock] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    ::pthread_kill(blocked, SIGUSR1);
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    unblock();
-  });
-}
-#endif
-
 TEST(PlatformIo, AnInterruptedReadIsRetriedAndTheEndStillEndsIt) {
 #ifdef _WIN32
   GTEST_SKIP() << "no signals interrupt a read on Windows";
 #else
   int ends[2];
   ASSERT_EQ(::pipe(ends), 0);
-  std::thread writer = interrupt_then([&] {
+  std::thread writer = testing::interrupt_then([&] {
     ASSERT_EQ(::write(ends[1], "abc", 3), 3);
     ::close(ends[1]);
   });
@@ -104,7 +82,7 @@ TEST(PlatformIo, AnInterruptedWriteIsRetried) {
   while (::write(ends[1], &byte, 1) == 1) {
   }
   ::fcntl(ends[1], F_SETFL, 0);
-  std::thread reader = interrupt_then([&] {
+  std::thread reader = testing::interrupt_then([&] {
     unsigned char chunk[4096];
     ::fcntl(ends[0], F_SETFL, O_NONBLOCK);
     while (::read(ends[0], chunk, sizeof chunk) > 0) {
