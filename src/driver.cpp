@@ -118,8 +118,13 @@ int run_vordax32(int argc, path_char** argv) {
   // A listing that was read to its end lost nothing if closing it fails.
   static_cast<void>(close_file(hex_fd));
   if (!close_binary_output(output)) return report_write_error(binary_file);
-  std::printf("\nConversion Complete.  Number of bytes converted: %" PRIu64 "\n",
-              state.bytes_converted);
+  // Formatted first and then written whole: some runtimes (mingw-w64's) print
+  // an unbuffered stream one character at a time.
+  char completion[96];
+  static_cast<void>(std::snprintf(
+      completion, sizeof completion,
+      "\nConversion Complete.  Number of bytes converted: %" PRIu64 "\n", state.bytes_converted));
+  say(completion, stdout);
   return status_success;
 }
 
