@@ -1,9 +1,8 @@
 #include "line_conversion.h"
 
 #include <array>
+#include <bit>
 #include <cstring>
-
-#include "hex_field_scanner.h"
 
 namespace vordax32 {
 
@@ -45,108 +44,373 @@ void warn(std::FILE* warnings, const char (&text)[length], std::uint64_t line_nu
   static_cast<void>(std::fwrite(start, 1, static_cast<std::size_t>(message_end - start), warnings));
 }
 
-// Moves the cursor past the next newline, or to the end of the text.
-void skip_past_line_end(cursor& c) {
-  for (;;) {
-    const void* newline = std::memchr(c.at, '\n', static_cast<std::size_t>(c.end - c.at));
-    if (newline != nullptr) {
-      c.at = static_cast<const unsigned char*>(newline) + 1;
+// One batch of conversion: the state, where warnings go, where the next byte goes.
+struct conversion {
+  conversion_state& state;
+  std::FILE* warnings;
+  unsigned char* out;
+};
+
+// ---------------------------------------------------------------------------
+// The character path: one character at a time, exact wherever the text stands.
+// It reads the ends of buffers, and a field that reaches the end of a block.
+// The block path below must leave the state exactly as this path would.
+
+bool in_field(line_phase phase) {
+  return phase == line_phase::in_address || phase == line_phase::in_value;
+}
+
+void place_bytes(conversion& cv, std::size_t count) {
+  cv.state.line.line_bytes += count;
+  cv.state.expected_address += static_cast<std::uint32_t>(count);
+  cv.state.bytes_converted += count;
+}
+
+void take_address(conversion_state& state, std::uint32_t address) {
+  if (state.address_seen && address != state.expected_address) state.line.mismatch = true;
+  state.expected_address = address;
+  state.address_seen = true;
+}
+
+// The field being read ends, on a blank, a line end or a NUL.
+void end_field(conversion& cv) {
+  line_progress& line = cv.state.line;
+  if (line.phase == line_phase::in_address) {
+    if (line.field_bad) {
+      line.phase = line_phase::skipping;  // no address: the line is passed over
       return;
     }
-    c.at = c.end;
-    if (!refill(c)) return;
+    take_address(cv.state, line.field_value);
+  } else if (line.field_bad) {
+    ++line.bad_fields;
+  } else {
+    *cv.out++ = static_cast<unsigned char>(line.field_value);
+    place_bytes(cv, 1);
   }
+  line.phase = line_phase::between_values;
 }
 
-// The loop over a line's value fields. It tests the character under the cursor
-// without skipping blanks first: after a bad field the cursor stands on the
-// blank behind it, so a bad last field followed by blanks is reported twice,
-// once for itself and once for the empty field before the line end.
-converted_batch convert_values(cursor& c, conversion_state& state, value_buffer values,
-                               std::FILE* warnings) {
-  unsigned char* out = values.bytes;
-  unsigned char* const out_end = values.bytes + values.capacity;
-  bool line_finished = true;
-  while (!is_line_end(peek(c))) {
-    const unsigned char* const run_start = c.at;
-    c.at = convert_short_fields(c.at, c.end, out, out_end);
-    if (c.at != run_start) {
-      skip_blanks(c);  // as after any valid field
-      continue;
+// The line's fields end, on its line end or a NUL. A bad last field with
+// blanks after it owes one more warning (for the empty field that the blanks
+// seem to start).
+void end_fields(conversion& cv) {
+  line_progress& line = cv.state.line;
+  if (in_field(line.phase)) {
+    end_field(cv);
+  } else if (line.phase == line_phase::between_values && line.bad_then_blank) {
+    ++line.bad_fields;
+  }
+  line.bad_then_blank = false;
+}
+
+// The line end: its warnings, in order, then the next line.
+void end_line(conversion& cv) {
+  line_progress& line = cv.state.line;
+  if (line.mismatch) {
+    warn(cv.warnings, "\nWarning: Address mismatch on line #", cv.state.line_number);
+  }
+  for (std::uint64_t i = 0; i < line.bad_fields; ++i) {
+    warn(cv.warnings, "\nWarning: Bad hex data in line #", cv.state.line_number);
+  }
+  ++cv.state.line_number;
+  line = line_progress{};
+}
+
+void read_character(conversion& cv, unsigned char ch) {
+  line_progress& line = cv.state.line;
+  const unsigned char kind = character_classes[ch];
+  if (line.after_carriage_return) {
+    line.after_carriage_return = kind == class_carriage_return;
+    if ((kind & (class_carriage_return | class_line_feed)) != 0) return;  // the same line end
+  }
+  if ((kind & (class_carriage_return | class_line_feed)) != 0) {
+    end_fields(cv);
+    end_line(cv);
+    line.after_carriage_return = kind == class_carriage_return;
+    return;
+  }
+  line.line_open = true;
+  if (kind == class_nul) {
+    if (line.phase != line_phase::skipping) end_fields(cv);
+    line.phase = line_phase::skipping;
+    return;
+  }
+  if (kind == class_blank) {
+    if (in_field(line.phase)) {
+      const bool bad_value = line.phase == line_phase::in_value && line.field_bad;
+      end_field(cv);
+      line.bad_then_blank = bad_value;
     }
-    if (out == out_end) {
-      line_finished = false;
+    return;
+  }
+  switch (line.phase) {  // a digit or another character: part of a field
+    case line_phase::skipping:
+      return;
+    case line_phase::line_start:
+      line.phase = line_phase::in_address;
+      line.field_value = 0;
+      line.field_bad = false;
       break;
-    }
-    std::uint32_t value = 0;
-    if (read_hex_field(c, value) == field_read) {
-      *out++ = static_cast<unsigned char>(value & 0xFFu);
+    case line_phase::between_values:
+      line.phase = line_phase::in_value;
+      line.field_value = 0;
+      line.field_bad = false;
+      line.bad_then_blank = false;
+      break;
+    case line_phase::in_address:
+    case line_phase::in_value:
+      break;
+  }
+  if (kind == class_digit) {
+    line.field_value = line.field_value * 16 + digit_values[ch];
+  } else {
+    line.field_bad = true;
+  }
+}
+
+void read_characters(conversion& cv, const unsigned char* from, const unsigned char* to) {
+  for (; from < to; ++from) read_character(cv, *from);
+}
+
+// The text has ended. A last line without a line end is a line, unless a
+// failed read cut it short: then it gives no warnings.
+void end_text(conversion& cv, bool read_failed) {
+  line_progress& line = cv.state.line;
+  if (!line.line_open || read_failed) return;
+  end_fields(cv);
+  end_line(cv);
+}
+
+// ---------------------------------------------------------------------------
+// The block path: 64 characters at a time, from the masks of a scanned block.
+//
+// Each mask has bit i for character i. From the classes come:
+//   separators   blanks, line feeds, carriage returns and NULs;
+//   field chars  everything else: a field is a run of them;
+//   others       field chars that are not digits: a field holding one is bad;
+//   continuing   a carriage return or line feed right after a carriage return:
+//                the rest of a line end that has already been counted;
+//   line ends    the other line feeds and carriage returns.
+// The walk moves a position `at` through the block, one step a line part: the
+// leading blanks, the address field, the run of value fields up to the next
+// line end or NUL. The value fields of a run are taken all at once: their
+// ends are the bits of one mask, and each end's byte is pairs[end]. A field
+// that reaches the block's last character may go on in the next block; it is
+// handed to the character path, which then also sees whatever ends it.
+
+struct block_masks {
+  std::uint64_t line_ends;
+  std::uint64_t continuing;
+  std::uint64_t nuls;
+  std::uint64_t field_chars;
+  std::uint64_t others;
+  std::uint64_t field_starts;
+  std::uint64_t field_ends;  // never the last character of the block
+};
+
+constexpr std::uint64_t last_bit = std::uint64_t{1} << 63;
+
+constexpr std::uint64_t bits_from(unsigned first) { return ~std::uint64_t{0} << first; }
+constexpr std::uint64_t bits_below(unsigned end) {
+  return end >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << end) - 1;
+}
+constexpr std::uint64_t bits_between(unsigned first, unsigned last) {
+  return bits_from(first) & bits_below(last + 1);
+}
+constexpr unsigned lowest(std::uint64_t bits) {
+  return static_cast<unsigned>(std::countr_zero(bits));
+}
+constexpr unsigned highest(std::uint64_t bits) {
+  return 63 - static_cast<unsigned>(std::countl_zero(bits));
+}
+
+block_masks masks_of(const scanned_block& block, bool after_carriage_return) {
+  block_masks m{};
+  const std::uint64_t line_end_chars = block.line_feeds | block.carriage_returns;
+  const std::uint64_t after_cr =
+      block.carriage_returns << 1 | static_cast<std::uint64_t>(after_carriage_return);
+  m.continuing = line_end_chars & after_cr;
+  m.line_ends = line_end_chars & ~m.continuing;
+  m.nuls = block.nuls;
+  m.field_chars = ~(block.blanks | line_end_chars | block.nuls);
+  m.others = m.field_chars & ~block.digits;
+  m.field_starts = m.field_chars & ~(m.field_chars << 1);
+  m.field_ends = m.field_chars & ~(m.field_chars >> 1) & ~last_bit;
+  return m;
+}
+
+// At the start of a line, from `at`: blanks, then the line end, a NUL or the
+// address field. Returns where the walk goes on.
+unsigned read_line_start(conversion& cv, const unsigned char* text, const block_masks& m,
+                         unsigned at) {
+  line_progress& line = cv.state.line;
+  const std::uint64_t ahead = bits_from(at);
+  const std::uint64_t events = (m.field_starts | m.line_ends | m.nuls) & ahead;
+  const unsigned next = events != 0 ? lowest(events) : 64;
+  if ((~m.continuing & ahead & bits_below(next)) != 0) line.line_open = true;  // blanks
+  if (next == 64) return 64;
+  const std::uint64_t here = std::uint64_t{1} << next;
+  if ((m.line_ends & here) != 0) {
+    end_line(cv);
+    return next + 1;
+  }
+  line.line_open = true;
+  if ((m.nuls & here) != 0) {
+    line.phase = line_phase::skipping;
+    return next + 1;
+  }
+  const std::uint64_t ends = m.field_ends & bits_from(next);
+  if (ends == 0) {  // the address reaches the block's end
+    read_characters(cv, text + next, text + 64);
+    return 64;
+  }
+  const unsigned end = lowest(ends);
+  if ((m.others & bits_between(next, end)) != 0) {
+    line.phase = line_phase::skipping;
+    return end + 1;
+  }
+  std::uint32_t address = 0;  // its last eight digits
+  for (unsigned i = end >= next + 8 ? end - 7 : next; i <= end; ++i) {
+    address = address * 16 + digit_values[text[i]];
+  }
+  take_address(cv.state, address);
+  line.phase = line_phase::between_values;
+  return end + 1;
+}
+
+// After the address, from `at`: value fields and blanks up to the next line
+// end or NUL, or to the block's end. Returns where the walk goes on.
+unsigned read_values(conversion& cv, const unsigned char* text, const scanned_block& block,
+                     const block_masks& m, unsigned at) {
+  line_progress& line = cv.state.line;
+  const std::uint64_t ahead = bits_from(at);
+  const std::uint64_t stops = (m.line_ends | m.nuls) & ahead;
+  const unsigned stop = stops != 0 ? lowest(stops) : 64;
+  std::uint64_t span = ahead & bits_below(stop);
+  unsigned tail = 64;  // where a field that reaches the block's end starts
+  if (stop == 64 && (m.field_chars & last_bit) != 0) {
+    tail = highest(m.field_starts & span);
+    span &= bits_below(tail);
+  }
+
+  std::uint64_t ends = m.field_ends & span;
+  if (ends != 0) {
+    const unsigned last_end = highest(ends);
+    bool last_bad = false;
+    unsigned char* out = cv.out;
+    if ((m.others & span) == 0) {  // every field is valid
+      place_bytes(cv, static_cast<std::size_t>(std::popcount(ends)));
+      for (; ends != 0; ends &= ends - 1) *out++ = block.pairs[lowest(ends)];
     } else {
-      warn(warnings, "\nWarning: Bad hex data in line #", state.line_number);
-      skip_field(c);
+      std::uint64_t starts = m.field_starts & span;
+      for (; ends != 0; ends &= ends - 1, starts &= starts - 1) {
+        const unsigned end = lowest(ends);
+        last_bad = (m.others & bits_between(lowest(starts), end)) != 0;
+        if (last_bad) {
+          ++line.bad_fields;
+        } else {
+          *out++ = block.pairs[end];
+          place_bytes(cv, 1);
+        }
+      }
+    }
+    cv.out = out;
+    line.bad_then_blank = last_bad && last_end + 1 < stop;
+  }
+
+  if (tail < 64) {
+    read_characters(cv, text + tail, text + 64);
+    return 64;
+  }
+  if (stop == 64) return 64;
+  end_fields(cv);  // between fields here, so this settles only a bad field's blanks
+  if ((m.nuls >> stop & 1) != 0) {
+    line.phase = line_phase::skipping;
+  } else {
+    end_line(cv);
+  }
+  return stop + 1;
+}
+
+// Converts the 64 characters at `text`, which `block` classifies. Places at
+// most 32 bytes.
+void convert_block(conversion& cv, const unsigned char* text, const scanned_block& block) {
+  line_progress& line = cv.state.line;
+  const block_masks m = masks_of(block, line.after_carriage_return);
+  unsigned at = 0;
+  if (in_field(line.phase)) {  // a field goes on from the previous block
+    const std::uint64_t separators = ~m.field_chars;
+    if (separators == 0) {
+      read_characters(cv, text, text + 64);
+      return;
+    }
+    at = lowest(separators) + 1;
+    read_characters(cv, text, text + at);
+  }
+  // The masks now tell where line ends continue; the character path, should a
+  // field at the end be handed to it, starts after a field character anyway.
+  line.after_carriage_return = false;
+  while (at < 64) {
+    switch (line.phase) {
+      case line_phase::line_start:
+        at = read_line_start(cv, text, m, at);
+        break;
+      case line_phase::between_values:
+        at = read_values(cv, text, block, m, at);
+        break;
+      case line_phase::skipping: {
+        const std::uint64_t ends = m.line_ends & bits_from(at);
+        if (ends == 0) {
+          at = 64;
+        } else {
+          at = lowest(ends) + 1;
+          end_line(cv);
+        }
+        break;
+      }
+      case line_phase::in_address:
+      case line_phase::in_value:
+        at = 64;  // handed to the character path up to the block's end
+        break;
     }
   }
-  const auto count = static_cast<std::size_t>(out - values.bytes);
-  state.expected_address += static_cast<std::uint32_t>(count);
-  state.bytes_converted += count;
-  if (line_finished) skip_past_line_end(c);
-  return converted_batch{true, count, line_finished};
+  line.after_carriage_return = (block.carriage_returns & last_bit) != 0;
 }
 
-void warn_on_mismatch(std::uint32_t address, const conversion_state& state, std::FILE* warnings) {
-  if (state.address_seen && address != state.expected_address) {
-    warn(warnings, "\nWarning: Address mismatch on line #", state.line_number);
-  }
-}
-
-// Nearly every line has one shape: an address of up to eight digits and one
-// space, value fields of two digits and one space each, and the newline right
-// after the last. Such a line, wholly inside the buffer, is converted here in
-// one pass; for any other line this returns false having changed nothing, and
-// the general path converts the line from its start.
-bool convert_usual_line(cursor& c, conversion_state& state, value_buffer values,
-                        std::FILE* warnings, converted_batch& batch) {
-  const unsigned char* at = c.at;
-  std::uint32_t address = 0;
-  if (!read_short_digit_run(at, c.end, address) || *at != ' ') return false;
-  unsigned char* out = values.bytes;
-  at = convert_short_fields(at + 1, c.end, out, values.bytes + values.capacity);
-  if (*at != '\n') return false;
-
-  warn_on_mismatch(address, state, warnings);
-  const auto count = static_cast<std::size_t>(out - values.bytes);
-  state.expected_address = address + static_cast<std::uint32_t>(count);
-  state.address_seen = true;
-  state.bytes_converted += count;
-  c.at = at + 1;
-  batch = converted_batch{true, count, true};
-  return true;
-}
+// Room for the bytes of one block, at most one a field.
+constexpr std::size_t block_room = block_size / 2;
 
 }  // namespace
 
-conversion_state start_conversion() { return conversion_state{0, false, 1, 0}; }
-
-converted_batch convert_line(cursor& c, conversion_state& state, value_buffer values,
-                             std::FILE* warnings) {
-  converted_batch batch{};
-  if (convert_usual_line(c, state, values, warnings, batch)) return batch;
-
-  skip_blanks(c);
-  std::uint32_t address = 0;
-  if (read_hex_field(c, address) != field_read) {
-    skip_past_line_end(c);
-    return converted_batch{false, 0, true};
-  }
-  warn_on_mismatch(address, state, warnings);
-  state.expected_address = address;
-  state.address_seen = true;
-  return convert_values(c, state, values, warnings);
+conversion_state start_conversion() {
+  return conversion_state{0, false, 1, 0, line_progress{}, best_scan_path()};
 }
 
-converted_batch continue_line(cursor& c, conversion_state& state, value_buffer values,
+converted_batch convert_lines(cursor& c, conversion_state& state, value_buffer values,
                               std::FILE* warnings) {
-  return convert_values(c, state, values, warnings);
+  conversion cv{state, warnings, values.bytes};
+  unsigned char* const out_end = values.bytes + values.capacity;
+  const block_scanner scan = scanner_for(state.path);
+  scanned_block block;  // NOLINT(cppcoreguidelines-pro-type-member-init): each scan fills it
+  for (;;) {
+    while (c.end - c.at >= static_cast<std::ptrdiff_t>(block_size) &&
+           static_cast<std::size_t>(out_end - cv.out) >= block_room) {
+      scan(c.at, block);
+      convert_block(cv, c.at, block);
+      c.at += block_size;
+    }
+    // Too little room left for a block: ask for fresh room, unless this is all
+    // the room there is (a buffer smaller than a block), which the character
+    // path fills.
+    if (static_cast<std::size_t>(out_end - cv.out) < block_room && cv.out != values.bytes) break;
+    while (c.at < c.end && cv.out < out_end) read_character(cv, *c.at++);
+    if (c.at < c.end) break;
+    if (!refill(c)) {
+      end_text(cv, c.source != nullptr && c.source->failed);
+      return converted_batch{static_cast<std::size_t>(cv.out - values.bytes), true};
+    }
+  }
+  return converted_batch{static_cast<std::size_t>(cv.out - values.bytes), false};
 }
 
 }  // namespace vordax32

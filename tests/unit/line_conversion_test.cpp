@@ -142,8 +142,9 @@ TEST(LineConversion, CountsGoPastFourGigabytesWithoutWrapping) {
   unsigned char bytes[4];
   char warnings[128] = {};
   std::FILE* stream = ::fmemopen(warnings, sizeof warnings, "w");
-  const converted_batch batch = convert_line(c, state, value_buffer{bytes, 4}, stream);
+  const converted_batch batch = convert_lines(c, state, value_buffer{bytes, 4}, stream);
   std::fclose(stream);
+  EXPECT_TRUE(batch.text_ended);
   EXPECT_EQ(batch.byte_count, 1u);
   EXPECT_EQ(state.bytes_converted, 0x100000000u);
   EXPECT_STREQ(warnings, "\nWarning: Bad hex data in line #4294967301");
