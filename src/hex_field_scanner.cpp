@@ -168,17 +168,21 @@ __attribute__((target("avx2"))) inline std::uint64_t mask_avx2(__m256i lanes, in
 }  // namespace
 
 void scan_block_sse2(const unsigned char* block, scanned_block& out) {
-  out = scanned_block{};
+  std::uint64_t digits_mask = 0;
+  std::uint64_t blanks = 0;
+  std::uint64_t line_feeds = 0;
+  std::uint64_t carriage_returns = 0;
+  std::uint64_t nuls = 0;
   __m128i values_before = _mm_setzero_si128();  // only its last lane is used
   for (int part = 0; part < 4; ++part) {
     const __m128i text = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 16 * part));
     const __m128i digits = in_class_sse2<class_digit>(text);
     const __m128i letters = in_range_sse2<digit_runs[1]>(text);
-    out.digits |= mask_sse2(digits, part);
-    out.blanks |= mask_sse2(in_class_sse2<class_blank>(text), part);
-    out.line_feeds |= mask_sse2(in_class_sse2<class_line_feed>(text), part);
-    out.carriage_returns |= mask_sse2(in_class_sse2<class_carriage_return>(text), part);
-    out.nuls |= mask_sse2(in_class_sse2<class_nul>(text), part);
+    digits_mask |= mask_sse2(digits, part);
+    blanks |= mask_sse2(in_class_sse2<class_blank>(text), part);
+    line_feeds |= mask_sse2(in_class_sse2<class_line_feed>(text), part);
+    carriage_returns |= mask_sse2(in_class_sse2<class_carriage_return>(text), part);
+    nuls |= mask_sse2(in_class_sse2<class_nul>(text), part);
 
     const __m128i values =
         _mm_and_si128(digits, _mm_add_epi8(_mm_and_si128(text, _mm_set1_epi8(0x0F)),
@@ -190,21 +194,30 @@ void scan_block_sse2(const unsigned char* block, scanned_block& out) {
                      _mm_or_si128(_mm_slli_epi16(before, 4), values));
     values_before = values;
   }
+  out.digits = digits_mask;
+  out.blanks = blanks;
+  out.line_feeds = line_feeds;
+  out.carriage_returns = carriage_returns;
+  out.nuls = nuls;
 }
 
 __attribute__((target("avx2"))) void scan_block_avx2(const unsigned char* block,
                                                      scanned_block& out) {
-  out = scanned_block{};
+  std::uint64_t digits_mask = 0;
+  std::uint64_t blanks = 0;
+  std::uint64_t line_feeds = 0;
+  std::uint64_t carriage_returns = 0;
+  std::uint64_t nuls = 0;
   __m256i values_before = _mm256_setzero_si256();  // only its last lane is used
   for (int part = 0; part < 2; ++part) {
     const __m256i text = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(block + 32 * part));
     const __m256i digits = in_class_avx2<class_digit>(text);
     const __m256i letters = in_range_avx2<digit_runs[1]>(text);
-    out.digits |= mask_avx2(digits, part);
-    out.blanks |= mask_avx2(in_class_avx2<class_blank>(text), part);
-    out.line_feeds |= mask_avx2(in_class_avx2<class_line_feed>(text), part);
-    out.carriage_returns |= mask_avx2(in_class_avx2<class_carriage_return>(text), part);
-    out.nuls |= mask_avx2(in_class_avx2<class_nul>(text), part);
+    digits_mask |= mask_avx2(digits, part);
+    blanks |= mask_avx2(in_class_avx2<class_blank>(text), part);
+    line_feeds |= mask_avx2(in_class_avx2<class_line_feed>(text), part);
+    carriage_returns |= mask_avx2(in_class_avx2<class_carriage_return>(text), part);
+    nuls |= mask_avx2(in_class_avx2<class_nul>(text), part);
 
     const __m256i values =
         _mm256_and_si256(digits, _mm256_add_epi8(_mm256_and_si256(text, _mm256_set1_epi8(0x0F)),
@@ -217,6 +230,11 @@ __attribute__((target("avx2"))) void scan_block_avx2(const unsigned char* block,
                         _mm256_or_si256(_mm256_slli_epi16(before, 4), values));
     values_before = values;
   }
+  out.digits = digits_mask;
+  out.blanks = blanks;
+  out.line_feeds = line_feeds;
+  out.carriage_returns = carriage_returns;
+  out.nuls = nuls;
 }
 
 #endif  // VORDAX32_SIMD_X86

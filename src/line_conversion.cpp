@@ -168,10 +168,6 @@ void read_character(conversion& cv, unsigned char ch) {
   }
 }
 
-void read_characters(conversion& cv, const unsigned char* from, const unsigned char* to) {
-  for (; from < to; ++from) read_character(cv, *from);
-}
-
 // The text has ended. A last line without a line end is a line, unless a
 // failed read cut it short: then it gives no warnings.
 void end_text(conversion& cv, bool read_failed) {
@@ -239,10 +235,39 @@ block_masks masks_of(const scanned_block& block, bool after_carriage_return) {
   return m;
 }
 
+// Characters first to end - 1 belong to the field being read (which may have
+// begun in an earlier block). A value keeps its last two digits, pairs[end - 1]
+// when both are here; an address its last eight.
+void extend_field(conversion& cv, const unsigned char* text, const scanned_block& block,
+                  const block_masks& m, unsigned first, unsigned end) {
+  line_progress& line = cv.state.line;
+  if ((m.others & bits_between(first, end - 1)) != 0) line.field_bad = true;
+  if (line.phase == line_phase::in_value) {
+    line.field_value =
+        end - first >= 2 ? block.pairs[end - 1] : line.field_value * 16 + digit_values[text[first]];
+  } else {
+    for (unsigned i = end - first > 8 ? end - 8 : first; i < end; ++i) {
+      line.field_value = line.field_value * 16 + digit_values[text[i]];
+    }
+  }
+}
+
+// A field starts at `first` and reaches the block's end; it goes on in the
+// next block.
+void start_field_at_end(conversion& cv, const unsigned char* text, const scanned_block& block,
+                        const block_masks& m, unsigned first, line_phase phase) {
+  line_progress& line = cv.state.line;
+  line.phase = phase;
+  line.field_value = 0;
+  line.field_bad = false;
+  line.bad_then_blank = false;
+  extend_field(cv, text, block, m, first, 64);
+}
+
 // At the start of a line, from `at`: blanks, then the line end, a NUL or the
 // address field. Returns where the walk goes on.
-unsigned read_line_start(conversion& cv, const unsigned char* text, const block_masks& m,
-                         unsigned at) {
+unsigned read_line_start(conversion& cv, const unsigned char* text, const scanned_block& block,
+                         const block_masks& m, unsigned at) {
   line_progress& line = cv.state.line;
   const std::uint64_t ahead = bits_from(at);
   const std::uint64_t events = (m.field_starts | m.line_ends | m.nuls) & ahead;
@@ -261,7 +286,7 @@ unsigned read_line_start(conversion& cv, const unsigned char* text, const block_
   }
   const std::uint64_t ends = m.field_ends & bits_from(next);
   if (ends == 0) {  // the address reaches the block's end
-    read_characters(cv, text + next, text + 64);
+    start_field_at_end(cv, text, block, m, next, line_phase::in_address);
     return 64;
   }
   const unsigned end = lowest(ends);
@@ -299,8 +324,8 @@ unsigned read_values(conversion& cv, const unsigned char* text, const scanned_bl
     bool last_bad = false;
     unsigned char* out = cv.out;
     if ((m.others & span) == 0) {  // every field is valid
-      place_bytes(cv, static_cast<std::size_t>(std::popcount(ends)));
       for (; ends != 0; ends &= ends - 1) *out++ = block.pairs[lowest(ends)];
+      place_bytes(cv, static_cast<std::size_t>(out - cv.out));
     } else {
       std::uint64_t starts = m.field_starts & span;
       for (; ends != 0; ends &= ends - 1, starts &= starts - 1) {
@@ -319,7 +344,7 @@ unsigned read_values(conversion& cv, const unsigned char* text, const scanned_bl
   }
 
   if (tail < 64) {
-    read_characters(cv, text + tail, text + 64);
+    start_field_at_end(cv, text, block, m, tail, line_phase::in_value);
     return 64;
   }
   if (stop == 64) return 64;
@@ -340,20 +365,19 @@ void convert_block(conversion& cv, const unsigned char* text, const scanned_bloc
   unsigned at = 0;
   if (in_field(line.phase)) {  // a field goes on from the previous block
     const std::uint64_t separators = ~m.field_chars;
-    if (separators == 0) {
-      read_characters(cv, text, text + 64);
-      return;
-    }
-    at = lowest(separators) + 1;
-    read_characters(cv, text, text + at);
+    at = separators != 0 ? lowest(separators) : 64;
+    if (at > 0) extend_field(cv, text, block, m, 0, at);
+    if (at == 64) return;
+    // It ends on the separator at `at`, which the walk then reads.
+    const bool bad_value = line.phase == line_phase::in_value && line.field_bad;
+    end_field(cv);
+    line.bad_then_blank = bad_value && (block.blanks >> at & 1) != 0;
   }
-  // The masks now tell where line ends continue; the character path, should a
-  // field at the end be handed to it, starts after a field character anyway.
-  line.after_carriage_return = false;
+  line.after_carriage_return = false;  // the masks tell where line ends continue
   while (at < 64) {
     switch (line.phase) {
       case line_phase::line_start:
-        at = read_line_start(cv, text, m, at);
+        at = read_line_start(cv, text, block, m, at);
         break;
       case line_phase::between_values:
         at = read_values(cv, text, block, m, at);
