@@ -47,7 +47,7 @@ void scan_block_portable(const unsigned char* block, scanned_block& out) {
   std::uint64_t carriage_returns = 0;
   std::uint64_t nuls = 0;
   std::uint64_t value_before = 0;  // the last lane of the previous word
-  for (int word = 0; word < 8; ++word) {
+  for (std::size_t word = 0; word < 8; ++word) {
     const unsigned char* const at = block + 8 * word;
     std::uint64_t classes = 0;
     std::uint64_t values = 0;
@@ -55,7 +55,7 @@ void scan_block_portable(const unsigned char* block, scanned_block& out) {
       classes |= std::uint64_t{character_classes[at[i]]} << (8 * i);
       values |= std::uint64_t{digit_values[at[i]]} << (8 * i);
     }
-    const int shift = 8 * word;
+    const auto shift = static_cast<int>(8 * word);
     digits |= gather_lanes(classes, bit_of(class_digit)) << shift;
     blanks |= gather_lanes(classes, bit_of(class_blank)) << shift;
     line_feeds |= gather_lanes(classes, bit_of(class_line_feed)) << shift;
@@ -131,7 +131,7 @@ inline __m128i in_class_sse2(__m128i text) {
   return in_class_sse2<class_bit>(text, std::make_index_sequence<range_count(class_bit)>());
 }
 
-inline std::uint64_t mask_sse2(__m128i lanes, int part) {
+inline std::uint64_t mask_sse2(__m128i lanes, std::size_t part) {
   return std::uint64_t{static_cast<unsigned>(_mm_movemask_epi8(lanes))} << (16 * part);
 }
 
@@ -161,7 +161,7 @@ __attribute__((target("avx2"))) inline __m256i in_class_avx2(__m256i text) {
   return in_class_avx2<class_bit>(text, std::make_index_sequence<range_count(class_bit)>());
 }
 
-__attribute__((target("avx2"))) inline std::uint64_t mask_avx2(__m256i lanes, int part) {
+__attribute__((target("avx2"))) inline std::uint64_t mask_avx2(__m256i lanes, std::size_t part) {
   return std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(lanes))} << (32 * part);
 }
 
@@ -174,7 +174,7 @@ void scan_block_sse2(const unsigned char* block, scanned_block& out) {
   std::uint64_t carriage_returns = 0;
   std::uint64_t nuls = 0;
   __m128i values_before = _mm_setzero_si128();  // only its last lane is used
-  for (int part = 0; part < 4; ++part) {
+  for (std::size_t part = 0; part < 4; ++part) {
     const __m128i text = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 16 * part));
     const __m128i digits = in_class_sse2<class_digit>(text);
     const __m128i letters = in_range_sse2<digit_runs[1]>(text);
@@ -209,7 +209,7 @@ __attribute__((target("avx2"))) void scan_block_avx2(const unsigned char* block,
   std::uint64_t carriage_returns = 0;
   std::uint64_t nuls = 0;
   __m256i values_before = _mm256_setzero_si256();  // only its last lane is used
-  for (int part = 0; part < 2; ++part) {
+  for (std::size_t part = 0; part < 2; ++part) {
     const __m256i text = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(block + 32 * part));
     const __m256i digits = in_class_avx2<class_digit>(text);
     const __m256i letters = in_range_avx2<digit_runs[1]>(text);
@@ -240,29 +240,19 @@ __attribute__((target("avx2"))) void scan_block_avx2(const unsigned char* block,
 #endif  // VORDAX32_SIMD_X86
 
 bool scan_path_available(scan_path path) {
-  switch (path) {
-    case scan_path::portable:
-      return true;
+  if (path == scan_path::portable) return true;
 #if VORDAX32_SIMD_X86
-    case scan_path::sse2:
-      return true;
-    case scan_path::avx2: {
-      static const bool has_avx2 = __builtin_cpu_supports("avx2") != 0;
-      return has_avx2;
-    }
+  if (path == scan_path::sse2) return true;  // every x86-64 processor has it
+  static const bool has_avx2 = __builtin_cpu_supports("avx2") != 0;
+  return path == scan_path::avx2 && has_avx2;
 #else
-    case scan_path::sse2:
-    case scan_path::avx2:
-      return false;
-#endif
-  }
   return false;
+#endif
 }
 
 scan_path best_scan_path() {
-  for (const scan_path path : {scan_path::avx2, scan_path::sse2}) {
-    if (scan_path_available(path)) return path;
-  }
+  if (scan_path_available(scan_path::avx2)) return scan_path::avx2;
+  if (scan_path_available(scan_path::sse2)) return scan_path::sse2;
   return scan_path::portable;
 }
 

@@ -171,8 +171,7 @@ void read_character(conversion& cv, unsigned char ch) {
 // The text has ended. A last line without a line end is a line, unless a
 // failed read cut it short: then it gives no warnings.
 void end_text(conversion& cv, bool read_failed) {
-  line_progress& line = cv.state.line;
-  if (!line.line_open || read_failed) return;
+  if (!cv.state.line.line_open || read_failed) return;
   end_fields(cv);
   end_line(cv);
 }
@@ -364,8 +363,7 @@ void convert_block(conversion& cv, const unsigned char* text, const scanned_bloc
   const block_masks m = masks_of(block, line.after_carriage_return);
   unsigned at = 0;
   if (in_field(line.phase)) {  // a field goes on from the previous block
-    const std::uint64_t separators = ~m.field_chars;
-    at = separators != 0 ? lowest(separators) : 64;
+    at = m.field_chars == ~std::uint64_t{0} ? 64 : lowest(~m.field_chars);
     if (at > 0) extend_field(cv, text, block, m, 0, at);
     if (at == 64) return;
     // It ends on the separator at `at`, which the walk then reads.
