@@ -68,6 +68,7 @@ void scan_block_portable(const unsigned char* block, scanned_block& out) {
     store_lanes(values_before << 4 | values, out.pairs + 8 * word);
     value_before = values >> 56;
   }
+  out.pairs[block_size] = 0;
   out.digits = digits;
   out.blanks = blanks;
   out.line_feeds = line_feeds;
@@ -194,6 +195,7 @@ void scan_block_sse2(const unsigned char* block, scanned_block& out) {
                      _mm_or_si128(_mm_slli_epi16(before, 4), values));
     values_before = values;
   }
+  out.pairs[block_size] = 0;
   out.digits = digits_mask;
   out.blanks = blanks;
   out.line_feeds = line_feeds;
@@ -230,6 +232,7 @@ __attribute__((target("avx2"))) void scan_block_avx2(const unsigned char* block,
                         _mm256_or_si256(_mm256_slli_epi16(before, 4), values));
     values_before = values;
   }
+  out.pairs[block_size] = 0;
   out.digits = digits_mask;
   out.blanks = blanks;
   out.line_feeds = line_feeds;

@@ -36,7 +36,8 @@ struct scanned_block {
   // pairs[i] = 16 * digit_values[character i - 1] + digit_values[character i],
   // with a character before the block counting as 0: the byte of a field of
   // hex digits whose last digit is character i, when the field starts in the block.
-  unsigned char pairs[block_size];
+  // pairs[64] is 0: a walk may read one past the last field end.
+  unsigned char pairs[block_size + 1];
 };
 
 enum class scan_path : unsigned char {

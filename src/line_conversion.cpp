@@ -4,6 +4,14 @@
 #include <bit>
 #include <cstring>
 
+#if VORDAX32_SIMD_X86
+#include <immintrin.h>
+#endif
+
+// The block walk is compiled into each path's own loop (see convert_lines),
+// so that a path built for newer instructions runs all of it with them.
+#define VORDAX32_WALK inline __attribute__((always_inline))
+
 namespace vordax32 {
 
 namespace {
@@ -56,17 +64,17 @@ struct conversion {
 // It reads the ends of buffers, and a field that reaches the end of a block.
 // The block path below must leave the state exactly as this path would.
 
-bool in_field(line_phase phase) {
+VORDAX32_WALK bool in_field(line_phase phase) {
   return phase == line_phase::in_address || phase == line_phase::in_value;
 }
 
-void place_bytes(conversion& cv, std::size_t count) {
+VORDAX32_WALK void place_bytes(conversion& cv, std::size_t count) {
   cv.state.line.line_bytes += count;
   cv.state.expected_address += static_cast<std::uint32_t>(count);
   cv.state.bytes_converted += count;
 }
 
-void take_address(conversion_state& state, std::uint32_t address) {
+VORDAX32_WALK void take_address(conversion_state& state, std::uint32_t address) {
   if (state.address_seen && address != state.expected_address) state.line.mismatch = true;
   state.expected_address = address;
   state.address_seen = true;
@@ -205,7 +213,9 @@ struct block_masks {
 
 constexpr std::uint64_t last_bit = std::uint64_t{1} << 63;
 
-constexpr std::uint64_t bits_from(unsigned first) { return ~std::uint64_t{0} << first; }
+constexpr std::uint64_t bits_from(unsigned first) {
+  return first >= 64 ? 0 : ~std::uint64_t{0} << first;
+}
 constexpr std::uint64_t bits_below(unsigned end) {
   return end >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << end) - 1;
 }
@@ -215,11 +225,66 @@ constexpr std::uint64_t bits_between(unsigned first, unsigned last) {
 constexpr unsigned lowest(std::uint64_t bits) {
   return static_cast<unsigned>(std::countr_zero(bits));
 }
+constexpr std::size_t field_count(std::uint64_t bits) {
+  return static_cast<std::size_t>(std::popcount(bits));
+}
 constexpr unsigned highest(std::uint64_t bits) {
   return 63 - static_cast<unsigned>(std::countl_zero(bits));
 }
 
-block_masks masks_of(const scanned_block& block, bool after_carriage_return) {
+// Stores the byte of every field that ends at a bit of `ends`, in order, and
+// returns the position after them. Eight fields a step, so that the loop runs
+// about as often for every block of a shape: past the last end, lowest()
+// gives 64, whose pair is stored beyond the fields and then overwritten or
+// never counted; so up to seven bytes past them are written.
+template <bool vector_store>
+VORDAX32_WALK unsigned char* store_fields(const scanned_block& block, std::uint64_t ends,
+                                          unsigned char* out) {
+  unsigned char* const end = out + field_count(ends);
+  for (; ends != 0; out += 8) {
+    for (int i = 0; i < 8; ++i) {
+      out[i] = block.pairs[lowest(ends)];
+      ends &= ends - 1;
+    }
+  }
+  return end;
+}
+
+#if VORDAX32_SIMD_X86
+// For each 8-bit mask, the shuffle that gathers the bytes at its set bits, in
+// order, to the front.
+constexpr auto gather_shuffles = [] {
+  std::array<std::array<unsigned char, 8>, 256> shuffles{};
+  for (unsigned mask = 0; mask < 256; ++mask) {
+    unsigned n = 0;
+    for (unsigned bit = 0; bit < 8; ++bit) {
+      if ((mask >> bit & 1) != 0) shuffles[mask][n++] = static_cast<unsigned char>(bit);
+    }
+    while (n < 8) shuffles[mask][n++] = 0x80;  // a shuffle index that gives 0
+  }
+  return shuffles;
+}();
+
+// The same with one shuffle for every eight characters, whatever they hold:
+// no branch depends on where the fields fall. (A call of its own: the walk
+// that calls it is compiled for every processor.)
+template <>
+__attribute__((target("avx2,bmi,bmi2,popcnt,lzcnt"))) unsigned char* store_fields<true>(
+    const scanned_block& block, std::uint64_t ends, unsigned char* out) {
+  for (unsigned group = 0; group < block_size / 8; ++group) {
+    const unsigned mask = static_cast<unsigned>(ends >> (8 * group)) & 0xFFu;
+    const __m128i pairs =
+        _mm_loadl_epi64(reinterpret_cast<const __m128i*>(block.pairs + 8 * group));
+    const __m128i shuffle =
+        _mm_loadl_epi64(reinterpret_cast<const __m128i*>(gather_shuffles[mask].data()));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_shuffle_epi8(pairs, shuffle));
+    out += std::popcount(mask);
+  }
+  return out;
+}
+#endif
+
+VORDAX32_WALK block_masks masks_of(const scanned_block& block, bool after_carriage_return) {
   block_masks m{};
   const std::uint64_t line_end_chars = block.line_feeds | block.carriage_returns;
   const std::uint64_t after_cr =
@@ -237,8 +302,9 @@ block_masks masks_of(const scanned_block& block, bool after_carriage_return) {
 // Characters first to end - 1 belong to the field being read (which may have
 // begun in an earlier block). A value keeps its last two digits, pairs[end - 1]
 // when both are here; an address its last eight.
-void extend_field(conversion& cv, const unsigned char* text, const scanned_block& block,
-                  const block_masks& m, unsigned first, unsigned end) {
+VORDAX32_WALK void extend_field(conversion& cv, const unsigned char* text,
+                                const scanned_block& block, const block_masks& m, unsigned first,
+                                unsigned end) {
   line_progress& line = cv.state.line;
   if ((m.others & bits_between(first, end - 1)) != 0) line.field_bad = true;
   if (line.phase == line_phase::in_value) {
@@ -253,8 +319,9 @@ void extend_field(conversion& cv, const unsigned char* text, const scanned_block
 
 // A field starts at `first` and reaches the block's end; it goes on in the
 // next block.
-void start_field_at_end(conversion& cv, const unsigned char* text, const scanned_block& block,
-                        const block_masks& m, unsigned first, line_phase phase) {
+VORDAX32_WALK void start_field_at_end(conversion& cv, const unsigned char* text,
+                                      const scanned_block& block, const block_masks& m,
+                                      unsigned first, line_phase phase) {
   line_progress& line = cv.state.line;
   line.phase = phase;
   line.field_value = 0;
@@ -265,8 +332,9 @@ void start_field_at_end(conversion& cv, const unsigned char* text, const scanned
 
 // At the start of a line, from `at`: blanks, then the line end, a NUL or the
 // address field. Returns where the walk goes on.
-unsigned read_line_start(conversion& cv, const unsigned char* text, const scanned_block& block,
-                         const block_masks& m, unsigned at) {
+VORDAX32_WALK unsigned read_line_start(conversion& cv, const unsigned char* text,
+                                       const scanned_block& block, const block_masks& m,
+                                       unsigned at) {
   line_progress& line = cv.state.line;
   const std::uint64_t ahead = bits_from(at);
   const std::uint64_t events = (m.field_starts | m.line_ends | m.nuls) & ahead;
@@ -293,9 +361,11 @@ unsigned read_line_start(conversion& cv, const unsigned char* text, const scanne
     line.phase = line_phase::skipping;
     return end + 1;
   }
-  std::uint32_t address = 0;  // its last eight digits
-  for (unsigned i = end >= next + 8 ? end - 7 : next; i <= end; ++i) {
-    address = address * 16 + digit_values[text[i]];
+  // Its last eight digits, two a step from the end: pairs[i] holds characters
+  // i - 1 and i, and stands for the field while i is not before its start.
+  std::uint32_t address = 0;
+  for (unsigned step = 0; step < 4 && end >= next + 2 * step; ++step) {
+    address |= std::uint32_t{block.pairs[end - 2 * step]} << (8 * step);
   }
   take_address(cv.state, address);
   line.phase = line_phase::between_values;
@@ -304,8 +374,9 @@ unsigned read_line_start(conversion& cv, const unsigned char* text, const scanne
 
 // After the address, from `at`: value fields and blanks up to the next line
 // end or NUL, or to the block's end. Returns where the walk goes on.
-unsigned read_values(conversion& cv, const unsigned char* text, const scanned_block& block,
-                     const block_masks& m, unsigned at) {
+template <bool vector_store>
+VORDAX32_WALK unsigned read_values(conversion& cv, const unsigned char* text,
+                                   const scanned_block& block, const block_masks& m, unsigned at) {
   line_progress& line = cv.state.line;
   const std::uint64_t ahead = bits_from(at);
   const std::uint64_t stops = (m.line_ends | m.nuls) & ahead;
@@ -323,7 +394,7 @@ unsigned read_values(conversion& cv, const unsigned char* text, const scanned_bl
     bool last_bad = false;
     unsigned char* out = cv.out;
     if ((m.others & span) == 0) {  // every field is valid
-      for (; ends != 0; ends &= ends - 1) *out++ = block.pairs[lowest(ends)];
+      out = store_fields<vector_store>(block, ends, out);
       place_bytes(cv, static_cast<std::size_t>(out - cv.out));
     } else {
       std::uint64_t starts = m.field_starts & span;
@@ -356,9 +427,92 @@ unsigned read_values(conversion& cv, const unsigned char* text, const scanned_bl
   return stop + 1;
 }
 
+// The lines that end in this block, given by the bits of `ends`: the first
+// closes the current line, with its warnings; any others hold no field.
+VORDAX32_WALK void close_lines(conversion& cv, std::uint64_t ends) {
+  if (ends == 0) return;
+  end_line(cv);
+  cv.state.line_number += field_count(ends) - 1;
+}
+
+// The rest of a block from `at`, when the block holds only digits, blanks and
+// line ends and a line part (not a field) starts at `at`. Then every line's
+// first field is its address and every other field a valid value, and all of
+// them are found at once with additions, whose carries run along the bits:
+//   - adding the line ends (and `at`, at a line start) to the mask of the
+//     gaps between fields carries each through its gap to the first character
+//     after it: the start of that line's address;
+//   - adding the address starts to the mask of field characters carries each
+//     through its field to the character after its end.
+// The value fields are then all the other field ends; their bytes are stored
+// in one go. What is left a line at a time is its address and line end.
+template <bool vector_store>
+VORDAX32_WALK void convert_plain_block(conversion& cv, const unsigned char* text,
+                                       const scanned_block& block, const block_masks& m,
+                                       unsigned at) {
+  line_progress& line = cv.state.line;
+  const std::uint64_t live = bits_from(at);
+  const std::uint64_t gaps = ~m.field_chars & live;
+  const std::uint64_t fields = m.field_chars & live;
+  const std::uint64_t line_ends = m.line_ends & live;
+  const std::uint64_t line_start = line.phase == line_phase::line_start ? bits_between(at, at) : 0;
+  std::uint64_t address_starts = (gaps + (line_ends | line_start)) & ~gaps & fields;
+  const std::uint64_t address_ends = ((fields + address_starts) & ~fields) >> 1;
+  const std::uint64_t value_ends = m.field_ends & live & ~address_ends;
+  // A field that reaches the block's end is left for the next block.
+  unsigned tail = 64;
+  if ((fields & last_bit) != 0) {
+    tail = highest(m.field_starts & fields);
+    address_starts &= ~bits_between(tail, tail);
+  }
+
+  unsigned char* const values = cv.out;
+  cv.out = store_fields<vector_store>(block, value_ends, values);
+
+  // In order: the values before each address (which belong to the line before
+  // it), the line ends before it, then the address itself.
+  std::uint64_t values_left = value_ends;
+  std::uint64_t ends_left = line_ends;
+  std::uint64_t ends_of_addresses = address_ends;
+  for (; address_starts != 0; address_starts &= address_starts - 1) {
+    const unsigned first = lowest(address_starts);
+    const unsigned end = lowest(ends_of_addresses);
+    ends_of_addresses &= ends_of_addresses - 1;
+    const std::uint64_t before = bits_below(first);
+    place_bytes(cv, field_count(values_left & before));
+    values_left &= ~before;
+    close_lines(cv, ends_left & before);
+    ends_left &= ~before;
+    std::uint32_t address = 0;  // its last eight digits, as in read_line_start
+    for (unsigned step = 0; step < 4 && end >= first + 2 * step; ++step) {
+      address |= std::uint32_t{block.pairs[end - 2 * step]} << (8 * step);
+    }
+    take_address(cv.state, address);
+    line.phase = line_phase::between_values;
+    line.line_open = true;
+  }
+  place_bytes(cv, field_count(values_left));
+  const unsigned last_line_end = ends_left != 0 ? highest(ends_left) : 64;
+  close_lines(cv, ends_left);
+
+  if (tail < 64) {
+    line.line_open = true;
+    start_field_at_end(
+        cv, text, block, m, tail,
+        line.phase == line_phase::line_start ? line_phase::in_address : line_phase::in_value);
+  } else if (line.phase == line_phase::line_start) {
+    // Blanks after the last line end open the next line; the rest of a line
+    // end does not.
+    const unsigned from = last_line_end < 64 ? last_line_end + 1 : at;
+    if ((~m.continuing & bits_from(from)) != 0) line.line_open = true;
+  }
+}
+
 // Converts the 64 characters at `text`, which `block` classifies. Places at
 // most 32 bytes.
-void convert_block(conversion& cv, const unsigned char* text, const scanned_block& block) {
+template <bool vector_store>
+VORDAX32_WALK void convert_block(conversion& cv, const unsigned char* text,
+                                 const scanned_block& block) {
   line_progress& line = cv.state.line;
   const block_masks m = masks_of(block, line.after_carriage_return);
   unsigned at = 0;
@@ -372,13 +526,19 @@ void convert_block(conversion& cv, const unsigned char* text, const scanned_bloc
     line.bad_then_blank = bad_value && (block.blanks >> at & 1) != 0;
   }
   line.after_carriage_return = false;  // the masks tell where line ends continue
+  if (m.others == 0 && m.nuls == 0 && !line.bad_then_blank &&
+      (line.phase == line_phase::line_start || line.phase == line_phase::between_values)) {
+    convert_plain_block<vector_store>(cv, text, block, m, at);
+    line.after_carriage_return = (block.carriage_returns & last_bit) != 0;
+    return;
+  }
   while (at < 64) {
     switch (line.phase) {
       case line_phase::line_start:
         at = read_line_start(cv, text, block, m, at);
         break;
       case line_phase::between_values:
-        at = read_values(cv, text, block, m, at);
+        at = read_values<vector_store>(cv, text, block, m, at);
         break;
       case line_phase::skipping: {
         const std::uint64_t ends = m.line_ends & bits_from(at);
@@ -399,26 +559,23 @@ void convert_block(conversion& cv, const unsigned char* text, const scanned_bloc
   line.after_carriage_return = (block.carriage_returns & last_bit) != 0;
 }
 
-// Room for the bytes of one block, at most one a field.
-constexpr std::size_t block_room = block_size / 2;
+// Room for the bytes of one block: at most one a field, 32, and up to seven
+// more that store_fields writes past them.
+constexpr std::size_t block_room = block_size / 2 + 7;
 
-}  // namespace
-
-conversion_state start_conversion() {
-  return conversion_state{0, false, 1, 0, line_progress{}, best_scan_path()};
-}
-
-converted_batch convert_lines(cursor& c, conversion_state& state, value_buffer values,
-                              std::FILE* warnings) {
+// The read loop of one path: whole blocks while the text and the room allow,
+// the character path for the rest of each buffer.
+template <block_scanner scan, bool vector_store>
+VORDAX32_WALK converted_batch convert_lines_with(cursor& c, conversion_state& state,
+                                                 value_buffer values, std::FILE* warnings) {
   conversion cv{state, warnings, values.bytes};
   unsigned char* const out_end = values.bytes + values.capacity;
-  const block_scanner scan = scanner_for(state.path);
   scanned_block block;  // NOLINT(cppcoreguidelines-pro-type-member-init): each scan fills it
   for (;;) {
     while (c.end - c.at >= static_cast<std::ptrdiff_t>(block_size) &&
            static_cast<std::size_t>(out_end - cv.out) >= block_room) {
       scan(c.at, block);
-      convert_block(cv, c.at, block);
+      convert_block<vector_store>(cv, c.at, block);
       c.at += block_size;
     }
     // Too little room left for a block: ask for fresh room, unless this is all
@@ -433,6 +590,40 @@ converted_batch convert_lines(cursor& c, conversion_state& state, value_buffer v
     }
   }
   return converted_batch{static_cast<std::size_t>(cv.out - values.bytes), false};
+}
+
+converted_batch convert_lines_portable(cursor& c, conversion_state& state, value_buffer values,
+                                       std::FILE* warnings) {
+  return convert_lines_with<scan_block_portable, false>(c, state, values, warnings);
+}
+
+#if VORDAX32_SIMD_X86
+converted_batch convert_lines_sse2(cursor& c, conversion_state& state, value_buffer values,
+                                   std::FILE* warnings) {
+  return convert_lines_with<scan_block_sse2, false>(c, state, values, warnings);
+}
+
+// Processors with AVX2 also have the bit instructions (count trailing zeros,
+// clear the lowest bit, population count) that the walk uses at every field.
+__attribute__((target("avx2,bmi,bmi2,popcnt,lzcnt"))) converted_batch convert_lines_avx2(
+    cursor& c, conversion_state& state, value_buffer values, std::FILE* warnings) {
+  return convert_lines_with<scan_block_avx2, true>(c, state, values, warnings);
+}
+#endif
+
+}  // namespace
+
+conversion_state start_conversion() {
+  return conversion_state{0, false, 1, 0, line_progress{}, best_scan_path()};
+}
+
+converted_batch convert_lines(cursor& c, conversion_state& state, value_buffer values,
+                              std::FILE* warnings) {
+#if VORDAX32_SIMD_X86
+  if (state.path == scan_path::avx2) return convert_lines_avx2(c, state, values, warnings);
+  if (state.path == scan_path::sse2) return convert_lines_sse2(c, state, values, warnings);
+#endif
+  return convert_lines_portable(c, state, values, warnings);
 }
 
 }  // namespace vordax32
