@@ -112,14 +112,19 @@ void end_fields(conversion& cv) {
 }
 
 // The line end: its warnings, in order, then the next line.
-void end_line(conversion& cv) {
-  line_progress& line = cv.state.line;
+void give_warnings(const conversion& cv) {
+  const line_progress& line = cv.state.line;
   if (line.mismatch) {
     warn(cv.warnings, "\nWarning: Address mismatch on line #", cv.state.line_number);
   }
   for (std::uint64_t i = 0; i < line.bad_fields; ++i) {
     warn(cv.warnings, "\nWarning: Bad hex data in line #", cv.state.line_number);
   }
+}
+
+inline void end_line(conversion& cv) {
+  line_progress& line = cv.state.line;
+  if (line.mismatch || line.bad_fields != 0) give_warnings(cv);
   ++cv.state.line_number;
   line = line_progress{};
 }
@@ -299,6 +304,21 @@ VORDAX32_WALK block_masks masks_of(const scanned_block& block, bool after_carria
   return m;
 }
 
+// The last eight digits of the field from `first` to `end`, two a step from
+// its end: pairs[i] holds characters i - 1 and i, and stands for the field
+// while i is not before its start (at its start, the character before is a
+// blank or a line end, which counts as 0). No branch depends on its length.
+VORDAX32_WALK std::uint32_t address_from_pairs(const scanned_block& block, unsigned first,
+                                               unsigned end) {
+  std::uint32_t address = 0;
+  for (unsigned step = 0; step < 4; ++step) {
+    const bool inside = end >= first + 2 * step;
+    const std::uint32_t pair = block.pairs[inside ? end - 2 * step : end];
+    address |= (inside ? pair : 0) << (8 * step);
+  }
+  return address;
+}
+
 // Characters first to end - 1 belong to the field being read (which may have
 // begun in an earlier block). A value keeps its last two digits, pairs[end - 1]
 // when both are here; an address its last eight.
@@ -361,13 +381,7 @@ VORDAX32_WALK unsigned read_line_start(conversion& cv, const unsigned char* text
     line.phase = line_phase::skipping;
     return end + 1;
   }
-  // Its last eight digits, two a step from the end: pairs[i] holds characters
-  // i - 1 and i, and stands for the field while i is not before its start.
-  std::uint32_t address = 0;
-  for (unsigned step = 0; step < 4 && end >= next + 2 * step; ++step) {
-    address |= std::uint32_t{block.pairs[end - 2 * step]} << (8 * step);
-  }
-  take_address(cv.state, address);
+  take_address(cv.state, address_from_pairs(block, next, end));
   line.phase = line_phase::between_values;
   return end + 1;
 }
@@ -483,11 +497,7 @@ VORDAX32_WALK void convert_plain_block(conversion& cv, const unsigned char* text
     values_left &= ~before;
     close_lines(cv, ends_left & before);
     ends_left &= ~before;
-    std::uint32_t address = 0;  // its last eight digits, as in read_line_start
-    for (unsigned step = 0; step < 4 && end >= first + 2 * step; ++step) {
-      address |= std::uint32_t{block.pairs[end - 2 * step]} << (8 * step);
-    }
-    take_address(cv.state, address);
+    take_address(cv.state, address_from_pairs(block, first, end));
     line.phase = line_phase::between_values;
     line.line_open = true;
   }
