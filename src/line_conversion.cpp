@@ -312,9 +312,9 @@ VORDAX32_WALK std::uint32_t address_from_pairs(const scanned_block& block, unsig
                                                unsigned end) {
   std::uint32_t address = 0;
   for (unsigned step = 0; step < 4; ++step) {
-    const bool inside = end >= first + 2 * step;
-    const std::uint32_t pair = block.pairs[inside ? end - 2 * step : end];
-    address |= (inside ? pair : 0) << (8 * step);
+    const auto inside = static_cast<unsigned>(end >= first + 2 * step);  // 1 or 0
+    const std::uint32_t pair = block.pairs[end - 2 * step * inside];
+    address |= (pair & (0u - inside)) << (8 * step);
   }
   return address;
 }
@@ -474,11 +474,11 @@ VORDAX32_WALK void convert_plain_block(conversion& cv, const unsigned char* text
   const std::uint64_t address_ends = ((fields + address_starts) & ~fields) >> 1;
   const std::uint64_t value_ends = m.field_ends & live & ~address_ends;
   // A field that reaches the block's end is left for the next block.
-  unsigned tail = 64;
-  if ((fields & last_bit) != 0) {
-    tail = highest(m.field_starts & fields);
-    address_starts &= ~bits_between(tail, tail);
-  }
+  const bool has_tail = (fields & last_bit) != 0;
+  const unsigned tail = highest((m.field_starts & fields) | 1);
+  const std::uint64_t tail_bit = has_tail ? std::uint64_t{1} << tail : 0;
+  const bool address_tail = (address_starts & tail_bit) != 0;
+  address_starts &= ~tail_bit;
 
   unsigned char* const values = cv.out;
   cv.out = store_fields<vector_store>(block, value_ends, values);
@@ -505,26 +505,51 @@ VORDAX32_WALK void convert_plain_block(conversion& cv, const unsigned char* text
   const unsigned last_line_end = ends_left != 0 ? highest(ends_left) : 64;
   close_lines(cv, ends_left);
 
-  if (tail < 64) {
+  if (address_tail) {
     line.line_open = true;
-    start_field_at_end(
-        cv, text, block, m, tail,
-        line.phase == line_phase::line_start ? line_phase::in_address : line_phase::in_value);
-  } else if (line.phase == line_phase::line_start) {
-    // Blanks after the last line end open the next line; the rest of a line
-    // end does not.
-    const unsigned from = last_line_end < 64 ? last_line_end + 1 : at;
-    if ((~m.continuing & bits_from(from)) != 0) line.line_open = true;
+    start_field_at_end(cv, text, block, m, tail, line_phase::in_address);
+    return;
   }
+  // A value that reaches the block's end: its last two digits are pairs[63],
+  // however long it is. Chosen without a branch, as the shape decides it.
+  line.phase = has_tail ? line_phase::in_value : line.phase;
+  line.field_value = has_tail ? block.pairs[63] : line.field_value;
+  line.field_bad = false;
+  // Blanks after the last line end open the next line; the rest of a line
+  // end does not.
+  const unsigned from = last_line_end < 64 ? last_line_end + 1 : at;
+  const bool blanks_open_a_line = (~m.continuing & bits_from(from)) != 0;
+  line.line_open = line.line_open || (line.phase == line_phase::line_start && blanks_open_a_line);
 }
 
 // Converts the 64 characters at `text`, which `block` classifies. Places at
 // most 32 bytes.
 template <bool vector_store>
-VORDAX32_WALK void convert_block(conversion& cv, const unsigned char* text,
-                                 const scanned_block& block) {
+VORDAX32_WALK void convert_block(conversion& cv, const unsigned char* text, scanned_block& block) {
   line_progress& line = cv.state.line;
   const block_masks m = masks_of(block, line.after_carriage_return);
+  const bool plain = m.others == 0 && m.nuls == 0 && !line.bad_then_blank;
+  // (Bitwise & and |: the phase is as unpredictable as the shape.)
+  const bool simple_phase = (line.phase == line_phase::line_start) |
+                            (line.phase == line_phase::between_values) |
+                            ((line.phase == line_phase::in_value) & !line.field_bad);
+  if (plain & simple_phase) {
+    // A value that goes on from the previous block ends at one of this block's
+    // field ends like any other, where only pairs[0] lacks the digit before;
+    // or it ended with the previous block, and its byte is placed here.
+    const bool carried = line.phase == line_phase::in_value;
+    const bool ended_before = carried & ((m.field_chars & 1) == 0);
+    *cv.out = static_cast<unsigned char>(line.field_value);
+    cv.out += ended_before ? 1 : 0;
+    place_bytes(cv, ended_before ? 1 : 0);
+    block.pairs[0] =
+        static_cast<unsigned char>(block.pairs[0] | (carried ? (line.field_value & 0x0F) << 4 : 0));
+    line.phase = carried ? line_phase::between_values : line.phase;
+    line.after_carriage_return = false;
+    convert_plain_block<vector_store>(cv, text, block, m, 0);
+    line.after_carriage_return = (block.carriage_returns & last_bit) != 0;
+    return;
+  }
   unsigned at = 0;
   if (in_field(line.phase)) {  // a field goes on from the previous block
     at = m.field_chars == ~std::uint64_t{0} ? 64 : lowest(~m.field_chars);
@@ -536,8 +561,7 @@ VORDAX32_WALK void convert_block(conversion& cv, const unsigned char* text,
     line.bad_then_blank = bad_value && (block.blanks >> at & 1) != 0;
   }
   line.after_carriage_return = false;  // the masks tell where line ends continue
-  if (m.others == 0 && m.nuls == 0 && !line.bad_then_blank &&
-      (line.phase == line_phase::line_start || line.phase == line_phase::between_values)) {
+  if (plain && (line.phase == line_phase::line_start || line.phase == line_phase::between_values)) {
     convert_plain_block<vector_store>(cv, text, block, m, at);
     line.after_carriage_return = (block.carriage_returns & last_bit) != 0;
     return;
