@@ -26,10 +26,27 @@ constexpr auto digit_pairs = [] {
   return pairs;
 }();
 
-// Writes `text` and the line number in decimal, as "%s%u" would. A listing may
-// carry a warning on every line, so this avoids printf's format parsing.
+// Warnings collected before they are written: a listing may carry a warning
+// on every line, and one write of many costs far less than one each. They are
+// passed on before every read of the listing and at the end of every batch,
+// so they show as soon as they would have one by one.
+struct warning_buffer {
+  std::FILE* stream;
+  std::size_t used;
+  char text[4096];
+};
+
+void pass_on(warning_buffer& warnings) {
+  // As for every console message, a failure to write it has nowhere to go.
+  if (warnings.used != 0)
+    static_cast<void>(std::fwrite(warnings.text, 1, warnings.used, warnings.stream));
+  warnings.used = 0;
+}
+
+// Adds `text` and the line number in decimal, as "%s%u" would, without
+// printf's format parsing.
 template <std::size_t length>
-void warn(std::FILE* warnings, const char (&text)[length], std::uint64_t line_number) {
+void warn(warning_buffer& warnings, const char (&text)[length], std::uint64_t line_number) {
   constexpr std::size_t text_length = length - 1;
   constexpr std::size_t most_digits = 20;  // of any 64-bit number
   char message[text_length + most_digits];
@@ -48,14 +65,16 @@ void warn(std::FILE* warnings, const char (&text)[length], std::uint64_t line_nu
   }
   char* const start = digits - text_length;
   std::memcpy(start, text, text_length);
-  // As for every console message, a failure to write it has nowhere to go.
-  static_cast<void>(std::fwrite(start, 1, static_cast<std::size_t>(message_end - start), warnings));
+  const auto size = static_cast<std::size_t>(message_end - start);
+  if (sizeof warnings.text - warnings.used < size) pass_on(warnings);
+  std::memcpy(warnings.text + warnings.used, start, size);
+  warnings.used += size;
 }
 
 // One batch of conversion: the state, where warnings go, where the next byte goes.
 struct conversion {
   conversion_state& state;
-  std::FILE* warnings;
+  warning_buffer& warnings;
   unsigned char* out;
 };
 
@@ -602,7 +621,8 @@ constexpr std::size_t block_room = block_size / 2 + 7;
 template <block_scanner scan, bool vector_store>
 VORDAX32_WALK converted_batch convert_lines_with(cursor& c, conversion_state& state,
                                                  value_buffer values, std::FILE* warnings) {
-  conversion cv{state, warnings, values.bytes};
+  warning_buffer messages{warnings, 0, {}};
+  conversion cv{state, messages, values.bytes};
   unsigned char* const out_end = values.bytes + values.capacity;
   scanned_block block;  // NOLINT(cppcoreguidelines-pro-type-member-init): each scan fills it
   for (;;) {
@@ -618,11 +638,14 @@ VORDAX32_WALK converted_batch convert_lines_with(cursor& c, conversion_state& st
     if (static_cast<std::size_t>(out_end - cv.out) < block_room && cv.out != values.bytes) break;
     while (c.at < c.end && cv.out < out_end) read_character(cv, *c.at++);
     if (c.at < c.end) break;
+    pass_on(messages);
     if (!refill(c)) {
       end_text(cv, c.source != nullptr && c.source->failed);
+      pass_on(messages);
       return converted_batch{static_cast<std::size_t>(cv.out - values.bytes), true};
     }
   }
+  pass_on(messages);
   return converted_batch{static_cast<std::size_t>(cv.out - values.bytes), false};
 }
 
