@@ -218,12 +218,19 @@ void end_text(conversion& cv, bool read_failed) {
 //   continuing   a carriage return or line feed right after a carriage return:
 //                the rest of a line end that has already been counted;
 //   line ends    the other line feeds and carriage returns.
-// The walk moves a position `at` through the block, one step a line part: the
-// leading blanks, the address field, the run of value fields up to the next
-// line end or NUL. The value fields of a run are taken all at once: their
-// ends are the bits of one mask, and each end's byte is pairs[end]. A field
-// that reaches the block's last character may go on in the next block; it is
-// handed to the character path, which then also sees whatever ends it.
+// A block of nothing but digits, blanks and line ends (nearly every block of
+// nearly every listing) is a plain block: convert_plain_block finds all its
+// addresses and values at once. Any other block is walked: a position `at`
+// moves through it one line part a step (the leading blanks, the address
+// field, the run of value fields up to the next line end or NUL), and the
+// value fields of a run are again taken all at once: their ends are the bits
+// of one mask, and each end's byte is pairs[end].
+//
+// A field that reaches the block's last character may go on in the next
+// block, so its end is not known yet: the line state records it as the field
+// being read (its value so far, whether it is bad), and the next block, or the
+// character path after a refill, goes on with it. The line state after a
+// block is always the one the character path would have reached.
 
 struct block_masks {
   std::uint64_t line_ends;
@@ -256,24 +263,6 @@ constexpr unsigned highest(std::uint64_t bits) {
   return 63 - static_cast<unsigned>(std::countl_zero(bits));
 }
 
-// Stores the byte of every field that ends at a bit of `ends`, in order, and
-// returns the position after them. Eight fields a step, so that the loop runs
-// about as often for every block of a shape: past the last end, lowest()
-// gives 64, whose pair is stored beyond the fields and then overwritten or
-// never counted; so up to seven bytes past them are written.
-template <bool vector_store>
-VORDAX32_WALK unsigned char* store_fields(const scanned_block& block, std::uint64_t ends,
-                                          unsigned char* out) {
-  unsigned char* const end = out + field_count(ends);
-  for (; ends != 0; out += 8) {
-    for (int i = 0; i < 8; ++i) {
-      out[i] = block.pairs[lowest(ends)];
-      ends &= ends - 1;
-    }
-  }
-  return end;
-}
-
 #if VORDAX32_SIMD_X86
 // For each 8-bit mask, the shuffle that gathers the bytes at its set bits, in
 // order, to the front.
@@ -289,11 +278,10 @@ constexpr auto gather_shuffles = [] {
   return shuffles;
 }();
 
-// The same with one shuffle for every eight characters, whatever they hold:
-// no branch depends on where the fields fall. (A call of its own: the walk
-// that calls it is compiled for every processor.)
-template <>
-__attribute__((target("avx2,bmi,bmi2,popcnt,lzcnt"))) unsigned char* store_fields<true>(
+// store_fields with one shuffle for every eight characters, whatever they
+// hold: no branch depends on where the fields fall. (A call of its own: the
+// walk that calls it is compiled for every processor.)
+__attribute__((target("avx2,bmi,bmi2,popcnt,lzcnt"))) unsigned char* store_fields_avx2(
     const scanned_block& block, std::uint64_t ends, unsigned char* out) {
   for (unsigned group = 0; group < block_size / 8; ++group) {
     const unsigned mask = static_cast<unsigned>(ends >> (8 * group)) & 0xFFu;
@@ -307,6 +295,27 @@ __attribute__((target("avx2,bmi,bmi2,popcnt,lzcnt"))) unsigned char* store_field
   return out;
 }
 #endif
+
+// Stores the byte of every field that ends at a bit of `ends`, in order, and
+// returns the position after them. Eight fields a step, so that the loop runs
+// about as often for every block of a shape: past the last end, lowest()
+// gives 64, whose pair is stored beyond the fields and then overwritten or
+// never counted; so up to seven bytes past them are written.
+template <bool vector_store>
+VORDAX32_WALK unsigned char* store_fields(const scanned_block& block, std::uint64_t ends,
+                                          unsigned char* out) {
+#if VORDAX32_SIMD_X86
+  if constexpr (vector_store) return store_fields_avx2(block, ends, out);
+#endif
+  unsigned char* const end = out + field_count(ends);
+  for (; ends != 0; out += 8) {
+    for (int i = 0; i < 8; ++i) {
+      out[i] = block.pairs[lowest(ends)];
+      ends &= ends - 1;
+    }
+  }
+  return end;
+}
 
 VORDAX32_WALK block_masks masks_of(const scanned_block& block, bool after_carriage_return) {
   block_masks m{};
@@ -580,7 +589,10 @@ VORDAX32_WALK void convert_block(conversion& cv, const unsigned char* text, scan
     line.bad_then_blank = bad_value && (block.blanks >> at & 1) != 0;
   }
   line.after_carriage_return = false;  // the masks tell where line ends continue
-  if (plain && (line.phase == line_phase::line_start || line.phase == line_phase::between_values)) {
+  // (Read again: the field just ended may have been a bad one with a blank after it.)
+  const bool still_plain = m.others == 0 && m.nuls == 0 && !line.bad_then_blank;
+  if (still_plain &&
+      (line.phase == line_phase::line_start || line.phase == line_phase::between_values)) {
     convert_plain_block<vector_store>(cv, text, block, m, at);
     line.after_carriage_return = (block.carriage_returns & last_bit) != 0;
     return;
