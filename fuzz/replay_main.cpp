@@ -17,7 +17,7 @@ namespace {
 bool replay(const std::filesystem::path& file) {
   std::ifstream stream(file, std::ios::binary);
   if (!stream) {
-    static_cast<void>(std::fprintf(stderr, "cannot read %s\n", file.c_str()));
+    static_cast<void>(std::fprintf(stderr, "cannot read %s\n", file.string().c_str()));
     return false;
   }
   const std::vector<char> bytes{std::istreambuf_iterator<char>(stream),

@@ -1,9 +1,8 @@
 #include "binary_output.h"
 
-#include <unistd.h>
-
 #include <cerrno>
-#include <cstring>
+
+#include "platform_io.h"
 
 namespace vordax32 {
 
@@ -11,8 +10,7 @@ namespace {
 
 void write_all(binary_output& output, const unsigned char* bytes, std::size_t length) {
   while (length > 0) {
-    const ssize_t written = ::write(output.fd, bytes, length);
-    if (written < 0 && errno == EINTR) continue;
+    const std::ptrdiff_t written = write_file(output.fd, bytes, length);
     if (written <= 0) {
       output.failed = true;
       output.write_error = written < 0 ? errno : ENOSPC;
@@ -45,7 +43,7 @@ bool flush_binary_output(binary_output& output) {
 
 bool close_binary_output(binary_output& output) {
   const bool flushed = flush_binary_output(output);
-  const bool closed = ::close(output.fd) == 0;
+  const bool closed = close_file(output.fd);
   if (!closed && flushed) {
     output.failed = true;
     output.write_error = errno;

@@ -1,9 +1,5 @@
 #include "driver.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cinttypes>
 
@@ -35,61 +31,17 @@ constexpr const char* usage_screen[] = {
     "\nmissing or extra data.\n",
 };
 
-// Messages are shown at once on a terminal; redirected, they are buffered, so
-// that a listing with a warning on every line is not slowed by them. Should
-// setvbuf fail, the stream keeps its default buffering, which is as correct.
-void set_up_standard_output() {
-  if (::isatty(STDOUT_FILENO)) {
-    static_cast<void>(std::setvbuf(stdout, nullptr, _IONBF, 0));
-  } else {
-    static char message_buffer[message_buffer_size];
-    static_cast<void>(std::setvbuf(stdout, message_buffer, _IOFBF, sizeof message_buffer));
-  }
-}
-
 // A console message that cannot be written has nowhere else to go; the exit
 // status tells of the conversion, not of the console.
 void say(const char* text, std::FILE* stream) { static_cast<void>(std::fputs(text, stream)); }
 
-// Opens the listing; a directory counts as a file that cannot be opened, since
-// reading it could only fail.
-int open_hex_file(const char* name, struct stat& info) {
-  const int fd = ::open(name, O_RDONLY | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) return -1;
-  if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
-    ::close(fd);
-    return -1;
-  }
-  return fd;
-}
-
-// Opens the binary file for writing and empties it. It is opened without
-// truncation first, so that a name that leads to the listing itself (a link,
-// another path) is refused before the listing is touched.
-int open_binary_file(const char* name, const struct stat& hex_info) {
-  const int fd = ::open(name, O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
-  if (fd < 0) return -1;
-  struct stat info {};
-  bool usable = ::fstat(fd, &info) == 0;
-  if (usable && S_ISREG(info.st_mode)) {
-    const bool is_the_listing = S_ISREG(hex_info.st_mode) && info.st_dev == hex_info.st_dev &&
-                                info.st_ino == hex_info.st_ino;
-    usable = !is_the_listing && ::ftruncate(fd, 0) == 0;
-  }
-  if (!usable) {
-    ::close(fd);
-    return -1;
-  }
-  return fd;
-}
-
-int report_write_error(const char* binary_file) {
-  std::printf("\nError: Unable to write to file \"%s\".\n", binary_file);
+int report_write_error(const path_char* binary_file) {
+  say_with_name(stdout, "\nError: Unable to write to file \"", binary_file, "\".\n");
   return status_failure;
 }
 
-int report_read_error(const char* hex_file) {
-  std::printf("\nError: Unable to read hex file \"%s\".\n", hex_file);
+int report_read_error(const path_char* hex_file) {
+  say_with_name(stdout, "\nError: Unable to read hex file \"", hex_file, "\".\n");
   return status_failure;
 }
 
@@ -122,8 +74,9 @@ conversion_outcome convert_listing(text_input& input, binary_output& output,
   }
 }
 
-int run_vordax32(int argc, char** argv) {
-  set_up_standard_output();
+int run_vordax32(int argc, path_char** argv) {
+  static char message_buffer[message_buffer_size];
+  prepare_console(message_buffer, sizeof message_buffer);
   say("\nVordax Conversion Utility (32 bit).  Version 1.0.", stdout);
   say("\nConverts an ASCII hex listing into a binary file.\n", stdout);
 
@@ -131,18 +84,17 @@ int run_vordax32(int argc, char** argv) {
     for (const char* text : usage_screen) say(text, stderr);
     return status_success;
   }
-  const char* const hex_file = argv[1];
-  const char* const binary_file = argv[2];
+  const path_char* const hex_file = argv[1];
+  const path_char* const binary_file = argv[2];
 
-  struct stat hex_info {};
-  const int hex_fd = open_hex_file(hex_file, hex_info);
+  const int hex_fd = open_listing(hex_file);
   if (hex_fd < 0) {
-    std::printf("\nError: Unable to open hex file \"%s\".\n", hex_file);
+    say_with_name(stdout, "\nError: Unable to open hex file \"", hex_file, "\".\n");
     return status_failure;
   }
-  const int binary_fd = open_binary_file(binary_file, hex_info);
+  const int binary_fd = open_binary_file(binary_file, hex_fd);
   if (binary_fd < 0) {
-    std::printf("\nError: Unable to open binary file \"%s\".\n", binary_file);
+    say_with_name(stdout, "\nError: Unable to open binary file \"", binary_file, "\".\n");
     return status_failure;
   }
 
@@ -167,7 +119,7 @@ int run_vordax32(int argc, char** argv) {
   }
 
   // A listing that was read to its end lost nothing if closing it fails.
-  ::close(hex_fd);
+  static_cast<void>(close_file(hex_fd));
   if (!close_binary_output(output)) return report_write_error(binary_file);
   std::printf("\nConversion Complete.  Number of bytes converted: %" PRIu64 "\n",
               state.bytes_converted);

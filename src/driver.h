@@ -8,6 +8,7 @@
 
 #include "binary_output.h"
 #include "line_conversion.h"
+#include "platform_io.h"
 #include "text_input.h"
 
 namespace vordax32 {
@@ -29,8 +30,9 @@ enum class conversion_outcome {
 conversion_outcome convert_listing(text_input& input, binary_output& output,
                                    conversion_state& state, std::FILE* warnings);
 
-// The whole program: returns the exit status.
-int run_vordax32(int argc, char** argv);
+// The whole program: returns the exit status. The names in `argv` are those
+// the user typed, in the platform's own form (see path_char).
+int run_vordax32(int argc, path_char** argv);
 
 }  // namespace vordax32
 

@@ -1,9 +1,9 @@
 #include "text_input.h"
 
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
+
+#include "platform_io.h"
 
 namespace vordax32 {
 
@@ -40,9 +40,8 @@ bool refill(cursor& c) {
   text_input* const input = c.source;
   if (input == nullptr) return false;
   while (!input->at_end && !input->failed) {
-    const ssize_t got = ::read(input->fd, input->buffer, input->capacity);
+    const std::ptrdiff_t got = read_file(input->fd, input->buffer, input->capacity);
     if (got < 0) {
-      if (errno == EINTR) continue;
       input->failed = true;
       input->read_error = errno;
     } else if (got == 0) {

@@ -1,7 +1,12 @@
 #include "test_files.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <fcntl.h>
 #include <sys/mman.h>
 #include <unistd.h>
+#endif
 
 #include <cstdio>
 #include <cstdlib>
@@ -10,9 +15,32 @@
 
 namespace vordax32::testing {
 
-int memory_file_with(std::string_view contents) {
+namespace {
+
+#ifdef _WIN32
+// A file in the temporary folder, removed when its last descriptor closes.
+int temporary_file() {
+  wchar_t folder[MAX_PATH + 1];
+  wchar_t name[MAX_PATH + 1];
+  if (GetTempPathW(MAX_PATH + 1, folder) == 0 || GetTempFileNameW(folder, L"vdx", 0, name) == 0) {
+    throw std::runtime_error("no temporary file name");
+  }
+  const int fd = ::_wopen(name, _O_RDWR | _O_BINARY | _O_TEMPORARY | _O_NOINHERIT);
+  if (fd < 0) throw std::runtime_error("opening a temporary file failed");
+  return fd;
+}
+#else
+int temporary_file() {
   const int fd = ::memfd_create("vordax32-test", MFD_CLOEXEC);
   if (fd < 0) throw std::runtime_error("memfd_create failed");
+  return fd;
+}
+#endif
+
+}  // namespace
+
+int memory_file_with(std::string_view contents) {
+  const int fd = temporary_file();
   std::size_t done = 0;
   while (done < contents.size()) {
     const ssize_t n = ::write(fd, contents.data() + done, contents.size() - done);
@@ -33,15 +61,40 @@ std::string contents_of(int fd) {
   return contents;
 }
 
+int open_full_device() {
+#ifdef _WIN32
+  return -1;
+#else
+  return ::open("/dev/full", O_WRONLY | O_CLOEXEC);
+#endif
+}
+
+std::FILE* open_capture() {
+#ifdef _WIN32
+  std::FILE* stream = ::_fdopen(temporary_file(), "w+b");
+#else
+  std::FILE* stream = std::tmpfile();
+#endif
+  if (stream == nullptr) throw std::runtime_error("opening a capture stream failed");
+  return stream;
+}
+
+std::string close_capture(std::FILE* stream) {
+  std::string text;
+  if (std::fflush(stream) != 0) throw std::runtime_error("writing a capture stream failed");
+  std::rewind(stream);
+  char chunk[4096];
+  for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, stream)) > 0;) text.append(chunk, n);
+  if (std::fclose(stream) != 0) throw std::runtime_error("closing a capture stream failed");
+  return text;
+}
+
 conversion_result convert_fd(int hex_fd, buffer_sizes sizes, scan_path path) {
   std::vector<unsigned char> input_storage(sizes.input + 1);
   std::vector<unsigned char> output_storage(sizes.output);
   const int binary_fd = memory_file_with("");
 
-  char* warning_text = nullptr;
-  std::size_t warning_length = 0;
-  std::FILE* warnings = ::open_memstream(&warning_text, &warning_length);
-  if (warnings == nullptr) throw std::runtime_error("open_memstream failed");
+  std::FILE* warnings = open_capture();
 
   text_input input{};
   open_text_input(input, hex_fd, input_storage.data(), sizes.input);
@@ -54,9 +107,7 @@ conversion_result convert_fd(int hex_fd, buffer_sizes sizes, scan_path path) {
   flush_binary_output(output);
   result.bytes = contents_of(binary_fd);
   ::close(binary_fd);
-  if (std::fclose(warnings) != 0) throw std::runtime_error("closing the warnings stream failed");
-  result.warnings.assign(warning_text, warning_length);
-  std::free(warning_text);
+  result.warnings = close_capture(warnings);
   return result;
 }
 

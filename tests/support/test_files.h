@@ -4,10 +4,20 @@
 #define VORDAX32_TESTS_SUPPORT_TEST_FILES_H_
 
 #include <cstddef>
+#include <cstdio>
 #include <string>
 #include <string_view>
 
 #include "driver.h"
+
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+// The runtime's descriptors keep from being inherited under another name.
+#ifndef O_CLOEXEC
+#define O_CLOEXEC _O_NOINHERIT
+#endif
+#endif
 
 namespace vordax32::testing {
 
@@ -16,6 +26,14 @@ int memory_file_with(std::string_view contents);
 
 // Everything a descriptor's file holds, read from its start.
 std::string contents_of(int fd);
+
+// The device that is always full (/dev/full), open for writing; -1 where there
+// is none, as on Windows.
+int open_full_device();
+
+// A stream that keeps what is written to it, and the text it kept, once closed.
+std::FILE* open_capture();
+std::string close_capture(std::FILE* stream);
 
 struct buffer_sizes {
   std::size_t input;

@@ -2,8 +2,11 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 
+#include <cerrno>
 #include <cstring>
 #include <string>
 
@@ -42,8 +45,8 @@ TEST(BinaryOutput, PassesTheBufferOnOnlyWhenTheRoomIsShort) {
 }
 
 TEST(BinaryOutput, AFullDeviceFailsTheReservationThatNeedsRoom) {
-  const int fd = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
-  ASSERT_GE(fd, 0);
+  const int fd = testing::open_full_device();
+  if (fd < 0) GTEST_SKIP() << "no device that is always full (/dev/full) here";
   unsigned char storage[4];
   binary_output output{};
   open_binary_output(output, fd, storage, sizeof storage);
@@ -58,8 +61,8 @@ TEST(BinaryOutput, AFullDeviceFailsTheReservationThatNeedsRoom) {
 }
 
 TEST(BinaryOutput, ClosingReportsAFailedLastFlush) {
-  const int fd = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
-  ASSERT_GE(fd, 0);
+  const int fd = testing::open_full_device();
+  if (fd < 0) GTEST_SKIP() << "no device that is always full (/dev/full) here";
   unsigned char storage[64];
   binary_output output{};
   open_binary_output(output, fd, storage, sizeof storage);
@@ -67,6 +70,41 @@ TEST(BinaryOutput, ClosingReportsAFailedLastFlush) {
   EXPECT_FALSE(output.failed);
   EXPECT_FALSE(close_binary_output(output));
   EXPECT_TRUE(output.failed);
+}
+
+// The error kept is the one that the failed call gave.
+TEST(BinaryOutput, KeepsTheErrorOfTheFailedWrite) {
+#ifdef _WIN32
+  const int fd = ::_open("NUL", _O_RDONLY);
+#else
+  const int fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+#endif
+  ASSERT_GE(fd, 0);
+  unsigned char storage[4];
+  binary_output output{};
+  open_binary_output(output, fd, storage, sizeof storage);
+  append(output, bytes, 1, 1);
+  EXPECT_FALSE(flush_binary_output(output));
+  EXPECT_EQ(output.write_error, EBADF);  // not open for writing
+  EXPECT_FALSE(close_binary_output(output));
+  EXPECT_EQ(output.write_error, EBADF);  // the first error stays
+}
+
+// Some file systems report a delayed write error only when the file is closed.
+TEST(BinaryOutput, ClosingReportsAFailedClose) {
+#ifdef _WIN32
+  GTEST_SKIP() << "closing a descriptor that is not open ends a test program on Windows";
+#else
+  const int fd = ::dup(STDERR_FILENO);
+  ASSERT_GE(fd, 0);
+  ::close(fd);  // so that closing it fails, with EBADF
+  unsigned char storage[4];
+  binary_output output{};
+  open_binary_output(output, fd, storage, sizeof storage);
+  EXPECT_FALSE(close_binary_output(output));
+  EXPECT_TRUE(output.failed);
+  EXPECT_EQ(output.write_error, EBADF);
+#endif
 }
 
 }  // namespace

@@ -1,8 +1,11 @@
-#include <fcntl.h>
 #include <gtest/gtest.h>
+#ifndef _WIN32
+#include <fcntl.h>
 #include <sys/mman.h>
 #include <unistd.h>
+#endif
 
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -12,6 +15,17 @@
 namespace vordax32 {
 namespace {
 
+#ifdef _WIN32
+class ListingWithUnreadableTail : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    GTEST_SKIP() << "needs a file that shows the process's memory (/proc/self/mem), which Windows "
+                    "lacks";
+  }
+  void fill(const std::string&, const std::string&) {}
+  testing::conversion_result convert() { return {}; }
+};
+#else
 // A listing that can be read only up to the end of one page: the page after it
 // is unmapped, so reading on through /proc/self/mem fails there with EIO.
 class ListingWithUnreadableTail : public ::testing::Test {
@@ -23,6 +37,18 @@ class ListingWithUnreadableTail : public ::testing::Test {
     ASSERT_NE(mapping, MAP_FAILED);
     page = static_cast<char*>(mapping);
     ASSERT_EQ(::munmap(page + page_size, page_size), 0);
+    // An emulator that places its guest's memory elsewhere in its own (as
+    // qemu-user does for 32-bit targets) shows its own memory there instead.
+    std::memcpy(page, "vordax32", 8);
+    char seen[8] = {};
+    const int fd = ::open("/proc/self/mem", O_RDONLY | O_CLOEXEC);
+    if (fd < 0) GTEST_SKIP() << "no /proc/self/mem on this system";
+    const bool shows_page =
+        ::pread(fd, seen, sizeof seen, offset()) == 8 && std::memcmp(seen, "vordax32", 8) == 0;
+    ::close(fd);
+    if (!shows_page)
+      GTEST_SKIP() << "/proc/self/mem does not show this process's memory (an emulator, such as "
+                      "qemu-user for a 32-bit target, keeps it elsewhere)";
   }
   void TearDown() override { ::munmap(page, page_size); }
 
@@ -35,10 +61,14 @@ class ListingWithUnreadableTail : public ::testing::Test {
     std::memcpy(page + page_size - tail.size(), tail.data(), tail.size());
   }
 
+  // The page's offset in /proc/self/mem: its address, which on 32-bit systems
+  // may lie past 2 GiB.
+  off_t offset() const { return static_cast<off_t>(reinterpret_cast<std::uintptr_t>(page)); }
+
   testing::conversion_result convert(testing::buffer_sizes sizes = {1024, 64}) {
     const int fd = ::open("/proc/self/mem", O_RDONLY | O_CLOEXEC);
     EXPECT_GE(fd, 0);
-    EXPECT_EQ(::lseek(fd, reinterpret_cast<off_t>(page), SEEK_SET), reinterpret_cast<off_t>(page));
+    EXPECT_EQ(::lseek(fd, offset(), SEEK_SET), offset());
     testing::conversion_result result = testing::convert_fd(fd, sizes);
     ::close(fd);
     return result;
@@ -47,6 +77,7 @@ class ListingWithUnreadableTail : public ::testing::Test {
   std::size_t page_size = 0;
   char* page = nullptr;
 };
+#endif
 
 TEST_F(ListingWithUnreadableTail, KeepsTheLinesReadBeforeTheFailure) {
   fill("0 01\n", "\n0 02\n");
@@ -85,8 +116,8 @@ TEST_F(ListingWithUnreadableTail, GivesNoWarningAndNoByteForTheLineThatTheFailur
 
 TEST(ConvertListing, StopsAtTheFirstFailedWrite) {
   const int hex_fd = testing::memory_file_with(std::string(100000, '\n') + "0 01 02 03 04\n5 06\n");
-  const int binary_fd = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
-  ASSERT_GE(binary_fd, 0);
+  const int binary_fd = testing::open_full_device();
+  if (binary_fd < 0) GTEST_SKIP() << "no device that is always full (/dev/full) here";
   unsigned char input_storage[17];
   unsigned char output_storage[3];
   text_input input{};

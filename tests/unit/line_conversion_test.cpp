@@ -188,14 +188,13 @@ TEST(LineConversion, CountsGoPastFourGigabytesWithoutWrapping) {
   state.line_number = 0x100000005;
   state.bytes_converted = 0xFFFFFFFF;
   unsigned char bytes[4];
-  char warnings[128] = {};
-  std::FILE* stream = ::fmemopen(warnings, sizeof warnings, "w");
+  std::FILE* stream = testing::open_capture();
   const converted_batch batch = convert_lines(c, state, value_buffer{bytes, 4}, stream);
-  std::fclose(stream);
+  const std::string warnings = testing::close_capture(stream);
   EXPECT_TRUE(batch.text_ended);
   EXPECT_EQ(batch.byte_count, 1u);
   EXPECT_EQ(state.bytes_converted, 0x100000000u);
-  EXPECT_STREQ(warnings, "\nWarning: Bad hex data in line #4294967301");
+  EXPECT_EQ(warnings, "\nWarning: Bad hex data in line #4294967301");
 }
 
 }  // namespace

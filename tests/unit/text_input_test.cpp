@@ -68,6 +68,9 @@ TEST(TextInput, StopsReadingAtTheEndOfDataMarker) {
 }
 
 TEST(TextInput, AFailedReadEndsTheTextAndIsRecorded) {
+#ifdef _WIN32
+  GTEST_SKIP() << "needs a file whose reading fails (/proc/self/mem), which Windows lacks";
+#else
   // Reading the process's own memory at address 0 fails with EIO.
   const int fd = ::open("/proc/self/mem", O_RDONLY | O_CLOEXEC);
   ASSERT_GE(fd, 0);
@@ -80,8 +83,24 @@ TEST(TextInput, AFailedReadEndsTheTextAndIsRecorded) {
   EXPECT_EQ(input.read_error, EIO);
   EXPECT_FALSE(refill(c));  // and it stays ended
   ::close(fd);
+#endif
 }
 
+#ifdef _WIN32
+class ListingChangedWhileRead : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    GTEST_SKIP() << "Windows does not let a file that is open be removed, replaced or truncated "
+                    "by name";
+  }
+  template <typename Change>
+  std::string read_while(Change) {
+    return {};
+  }
+  std::string path;
+  std::string original;
+};
+#else
 // A listing on disk that something else changes after the first buffer of it
 // has been read: the input must go on with the file it opened, or end early,
 // but never fail or deliver anything the file did not hold.
@@ -121,6 +140,7 @@ class ListingChangedWhileRead : public ::testing::Test {
   std::string path;
   std::string original;
 };
+#endif
 
 TEST_F(ListingChangedWhileRead, AVanishedListingIsReadToItsEnd) {
   EXPECT_EQ(read_while([this](int) { ::unlink(path.c_str()); }), original);
