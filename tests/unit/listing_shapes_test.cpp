@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -133,6 +134,52 @@ TEST_P(ListingShapes, EveryShapeAtEveryOffsetConvertsExactly) {
         ASSERT_EQ(result.warnings, listing.warnings);
         ASSERT_EQ(result.state.line_number, listing.lines + 1);
       }
+    }
+  }
+}
+
+// Listings made of random pieces: fields of one to ten digits, runs of
+// blanks, every kind of line end, now and then a character of no class, a NUL
+// or a lowercase digit. An output buffer smaller than a block keeps the
+// character path on its own, which every path must agree with.
+std::string random_listing(std::mt19937& random) {
+  static const char* const pieces[] = {" ",  "\t",     "  ", " \t ", "\n",   "\r\n",
+                                       "\r", "\r\r\n", "G",  "e",    "\xB0", ":"};
+  std::uniform_int_distribution<int> kind(0, 99);
+  std::uniform_int_distribution<int> digits(1, 10);
+  std::uniform_int_distribution<int> digit(0, 15);
+  std::uniform_int_distribution<std::size_t> length(100, 1500);
+  std::string text;
+  const std::size_t size = length(random);
+  while (text.size() < size) {
+    const int k = kind(random);
+    if (k < 55) {
+      for (int n = digits(random); n > 0; --n) text += "0123456789ABCDEF"[digit(random)];
+    } else if (k < 85) {
+      text += pieces[k % 4];
+    } else if (k < 95) {
+      text += pieces[4 + k % 4];
+    } else if (k < 99) {
+      text += pieces[8 + k % 4];
+    } else {
+      text += '\0';
+    }
+  }
+  return text;
+}
+
+TEST_P(ListingShapes, RandomListingsConvertAsOnTheCharacterPath) {
+  std::mt19937 random(20261222);
+  for (int round = 0; round < 1500; ++round) {
+    const std::string listing = random_listing(random);
+    const testing::conversion_result expected =
+        testing::convert_text(listing, {64, 16}, GetParam());
+    for (const testing::buffer_sizes size :
+         {testing::default_sizes, testing::buffer_sizes{100, 4096}}) {
+      const testing::conversion_result result = testing::convert_text(listing, size, GetParam());
+      ASSERT_EQ(result.bytes, expected.bytes) << "round " << round;
+      ASSERT_EQ(result.warnings, expected.warnings) << "round " << round;
+      ASSERT_EQ(result.state.line_number, expected.state.line_number) << "round " << round;
     }
   }
 }
