@@ -283,7 +283,7 @@ constexpr auto gather_shuffles = [] {
 // walk that calls it is compiled for every processor.)
 __attribute__((target("avx2,bmi,bmi2,popcnt,lzcnt"))) unsigned char* store_fields_avx2(
     const scanned_block& block, std::uint64_t ends, unsigned char* out) {
-  for (unsigned group = 0; group < block_size / 8; ++group) {
+  for (std::size_t group = 0; group < block_size / 8; ++group) {
     const unsigned mask = static_cast<unsigned>(ends >> (8 * group)) & 0xFFu;
     const __m128i pairs =
         _mm_loadl_epi64(reinterpret_cast<const __m128i*>(block.pairs + 8 * group));
@@ -560,7 +560,7 @@ VORDAX32_WALK void convert_block(conversion& cv, const unsigned char* text, scan
   // (Bitwise & and |: the phase is as unpredictable as the shape.)
   const bool simple_phase = (line.phase == line_phase::line_start) |
                             (line.phase == line_phase::between_values) |
-                            ((line.phase == line_phase::in_value) & !line.field_bad);
+                            ((line.phase == line_phase::in_value) & (!line.field_bad));
   if (plain & simple_phase) {
     // A value that goes on from the previous block ends at one of this block's
     // field ends like any other, where only pairs[0] lacks the digit before;
