@@ -7,6 +7,7 @@
 #   VORDAX32=path           the binary to measure (default: build/release/vordax32)
 #   VORDAX32_PORTABLE=path  the portable build to measure beside it (default: built
 #                           here into build/bench-portable); "none" to leave it out
+#   VORDAX32_RESULTS=dir    where the results go (default: bench/results)
 #   VORDAX32_CALLGRIND=1    also count instructions per byte of each shape with
 #                           callgrind, on a 1 MiB payload (slow)
 #
@@ -25,7 +26,7 @@ rounds=${2:-7}
 tool=${VORDAX32:-build/release/vordax32}
 portable=${VORDAX32_PORTABLE:-build/bench-portable/vordax32}
 cache=bench/cache
-results=bench/results
+results=${VORDAX32_RESULTS:-bench/results}
 mkdir -p "$cache" "$results"
 [ -x "$tool" ] || { echo "no executable at $tool: build it first (see README)" >&2; exit 1; }
 for needed in xxd objcopy basenc od /usr/bin/time; do
@@ -159,7 +160,7 @@ done
 } >"$results/tools.tsv"
 echo
 echo "each tool on the same payload (median seconds):"
-column -t -s $'\t' "$results/tools.tsv"
+awk -F'\t' '{ printf "%-14s %s\n", $1, $2 }' "$results/tools.tsv"
 
 # Memory through a pipe: one line of 256 MiB, and one field of 256 MiB.
 # (`yes` ends by SIGPIPE, which is no failure here.)
@@ -181,7 +182,7 @@ if [ "${VORDAX32_CALLGRIND:-0}" = 1 ] && command -v valgrind >/dev/null; then
         awk '/refs:/ { gsub(",", "", $NF); print $NF }')
       printf '%s\t%.2f\n' "$name" "$(awk -v r="$refs" -v b="$(stat -c %s "$cache/1.$name")" 'BEGIN { print r / b }')"
     done
-  } | tee "$results/instructions.tsv" | column -t -s $'\t'
+  } | tee "$results/instructions.tsv" | awk -F'\t' '{ printf "%-22s %s\n", $1, $2 }'
 fi
 
 # The charts, for the README.
