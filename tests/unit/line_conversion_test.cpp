@@ -131,6 +131,8 @@ std::vector<listing_case> listing_cases() {
       {"a nine-digit address that ends a block",
        "0 01 02\n" + std::string(47, ' ') + "130000002 03\n30000003" + repeat(" 04", 20) + "\n",
        "01 02 03 " + repeat("04 ", 19) + "04", mismatch(2), 3},
+      {"a block of nothing but blanks after a line end ends the listing",
+       "0" + repeat(" 01", 20) + "  \n" + std::string(64, ' '), repeat("01 ", 19) + "01", "", 2},
       {"a bad field, blanks, then CR", "100 G \r100 01\n", "01", bad(1) + bad(1), 2},
       {"a bad field, blanks, then NUL", "100 G \0 junk\n100 01\n"s, "01", bad(1) + bad(1), 2},
       {"a lone newline", "\n", "", "", 1},
