@@ -151,7 +151,7 @@ std::vector<conversion_setup> setups() {
     for (const buffer_sizes sizes :
          {buffer_sizes{1, 1}, buffer_sizes{2, 2}, buffer_sizes{3, 1}, buffer_sizes{7, 3},
           buffer_sizes{64, 255}, buffer_sizes{65, 4096}, buffer_sizes{100, 33},
-          testing::default_sizes}) {
+          buffer_sizes{64, 30}, testing::default_sizes}) {
       all.push_back({sizes, path,
                      std::string(scan_path_name(path)) + "_input_" + std::to_string(sizes.input) +
                          "_output_" + std::to_string(sizes.output)});
