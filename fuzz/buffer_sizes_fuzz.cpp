@@ -1,8 +1,9 @@
-// The same listing converted through buffers of different sizes must give the
-// same bytes and the same warnings: a line, a field, a CR LF pair or a 0x1A
-// that straddles a buffer boundary may never change the result. The smallest
-// buffers also keep every line off the fast paths, so this compares those
-// with the general one.
+// The same listing converted on every path of the block scanner and through
+// buffers of different sizes must give the same bytes, the same warnings and
+// the same line count: the portable path is the reference for the SIMD ones,
+// and a line, a field, a CR LF pair or a 0x1A that straddles a buffer or block
+// boundary may never change the result. An output buffer smaller than a block
+// keeps the whole listing on the character path, which is compared too.
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -13,10 +14,22 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace vordax32;
   const std::string_view listing(reinterpret_cast<const char*>(data), size);
-  const testing::conversion_result reference = testing::convert_text(listing);
-  constexpr testing::buffer_sizes others[] = {{1, 1}, {2, 3}, {3, 7}, {7, 2}, {64, 16}, {64, 64}};
+  const testing::conversion_result reference =
+      testing::convert_text(listing, testing::default_sizes, scan_path::portable);
+  for (const scan_path path : {scan_path::sse2, scan_path::avx2}) {
+    if (!scan_path_available(path)) continue;
+    const testing::conversion_result result =
+        testing::convert_text(listing, testing::default_sizes, path);
+    fuzzing::check(result.bytes == reference.bytes, "the bytes depend on the scan path");
+    fuzzing::check(result.warnings == reference.warnings, "the warnings depend on the scan path");
+    fuzzing::check(result.state.line_number == reference.state.line_number,
+                   "the line count depends on the scan path");
+  }
+  constexpr testing::buffer_sizes others[] = {{1, 1},   {2, 3},     {3, 7},    {7, 2},   {64, 16},
+                                              {64, 64}, {65, 4096}, {127, 33}, {100, 31}};
   for (const testing::buffer_sizes sizes : others) {
-    const testing::conversion_result result = testing::convert_text(listing, sizes);
+    const testing::conversion_result result =
+        testing::convert_text(listing, sizes, best_scan_path());
     fuzzing::check(result.bytes == reference.bytes, "the bytes depend on the buffer sizes");
     fuzzing::check(result.warnings == reference.warnings,
                    "the warnings depend on the buffer sizes");

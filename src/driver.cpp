@@ -49,26 +49,29 @@ int report_read_error(const path_char* hex_file) {
 
 conversion_outcome convert_listing(text_input& input, binary_output& output,
                                    conversion_state& state, std::FILE* warnings) {
-  // Below this much free room the buffer is passed on before the next line,
-  // so that lines are not cut into needlessly small batches.
+  // Below this much free room the buffer is passed on before the next batch,
+  // so that the text is not cut into needlessly small batches.
   const std::size_t batch_minimum = std::min(minimum_batch_size, output.capacity);
   cursor c = start_reading(input);
-  while (!at_end_of_text(c)) {
-    output_room room = reserve_room(output, batch_minimum);
+  for (;;) {
+    const output_room room = reserve_room(output, batch_minimum);
     if (output.failed) return conversion_outcome::write_failed;
-    converted_batch batch = convert_line(c, state, value_buffer{room.bytes, room.size}, warnings);
-    for (;;) {
-      // A batch cut short by a failed read is not kept: its data is suspect.
-      if (input.failed) return conversion_outcome::read_failed;
-      if (batch.had_address) commit_room(output, batch.byte_count);
-      if (batch.line_finished) break;
-      room = reserve_room(output, batch_minimum);
-      if (output.failed) return conversion_outcome::write_failed;
-      batch = continue_line(c, state, value_buffer{room.bytes, room.size}, warnings);
+    const converted_batch batch =
+        convert_lines(c, state, value_buffer{room.bytes, room.size}, warnings);
+    if (input.failed) {
+      // The line that the failure cut short is dropped: its bytes are the last
+      // ones placed, in this batch and, for a long line, still in the buffer.
+      const std::uint64_t cut_bytes = state.line.line_bytes;
+      const auto in_batch =
+          static_cast<std::size_t>(std::min<std::uint64_t>(cut_bytes, batch.byte_count));
+      commit_room(output, batch.byte_count - in_batch);
+      output.used -=
+          static_cast<std::size_t>(std::min<std::uint64_t>(cut_bytes - in_batch, output.used));
+      return conversion_outcome::read_failed;
     }
-    ++state.line_number;
+    commit_room(output, batch.byte_count);
+    if (batch.text_ended) return conversion_outcome::completed;
   }
-  return input.failed ? conversion_outcome::read_failed : conversion_outcome::completed;
 }
 
 int run_vordax32(int argc, path_char** argv) {

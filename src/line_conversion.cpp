@@ -1,9 +1,16 @@
 #include "line_conversion.h"
 
 #include <array>
+#include <bit>
 #include <cstring>
 
-#include "hex_field_scanner.h"
+#if VORDAX32_SIMD_X86
+#include <immintrin.h>
+#endif
+
+// The block walk is compiled into each path's own loop (see convert_lines),
+// so that a path built for newer instructions runs all of it with them.
+#define VORDAX32_WALK inline __attribute__((always_inline))
 
 namespace vordax32 {
 
@@ -19,10 +26,27 @@ constexpr auto digit_pairs = [] {
   return pairs;
 }();
 
-// Writes `text` and the line number in decimal, as "%s%u" would. A listing may
-// carry a warning on every line, so this avoids printf's format parsing.
+// Warnings collected before they are written: a listing may carry a warning
+// on every line, and one write of many costs far less than one each. They are
+// passed on before every read of the listing and at the end of every batch,
+// so they show as soon as they would have one by one.
+struct warning_buffer {
+  std::FILE* stream;
+  std::size_t used;
+  char text[4096];
+};
+
+void pass_on(warning_buffer& warnings) {
+  // As for every console message, a failure to write it has nowhere to go.
+  if (warnings.used != 0)
+    static_cast<void>(std::fwrite(warnings.text, 1, warnings.used, warnings.stream));
+  warnings.used = 0;
+}
+
+// Adds `text` and the line number in decimal, as "%s%u" would, without
+// printf's format parsing.
 template <std::size_t length>
-void warn(std::FILE* warnings, const char (&text)[length], std::uint64_t line_number) {
+void warn(warning_buffer& warnings, const char (&text)[length], std::uint64_t line_number) {
   constexpr std::size_t text_length = length - 1;
   constexpr std::size_t most_digits = 20;  // of any 64-bit number
   char message[text_length + most_digits];
@@ -41,112 +65,634 @@ void warn(std::FILE* warnings, const char (&text)[length], std::uint64_t line_nu
   }
   char* const start = digits - text_length;
   std::memcpy(start, text, text_length);
-  // As for every console message, a failure to write it has nowhere to go.
-  static_cast<void>(std::fwrite(start, 1, static_cast<std::size_t>(message_end - start), warnings));
+  const auto size = static_cast<std::size_t>(message_end - start);
+  if (sizeof warnings.text - warnings.used < size) pass_on(warnings);
+  std::memcpy(warnings.text + warnings.used, start, size);
+  warnings.used += size;
 }
 
-// Moves the cursor past the next newline, or to the end of the text.
-void skip_past_line_end(cursor& c) {
-  for (;;) {
-    const void* newline = std::memchr(c.at, '\n', static_cast<std::size_t>(c.end - c.at));
-    if (newline != nullptr) {
-      c.at = static_cast<const unsigned char*>(newline) + 1;
+// One batch of conversion: the state, where warnings go, where the next byte goes.
+struct conversion {
+  conversion_state& state;
+  warning_buffer& warnings;
+  unsigned char* out;
+};
+
+// ---------------------------------------------------------------------------
+// The character path: one character at a time, exact wherever the text stands.
+// It reads the ends of buffers, and a field that reaches the end of a block.
+// The block path below must leave the state exactly as this path would.
+
+VORDAX32_WALK bool in_field(line_phase phase) {
+  return phase == line_phase::in_address || phase == line_phase::in_value;
+}
+
+VORDAX32_WALK void place_bytes(conversion& cv, std::size_t count) {
+  cv.state.line.line_bytes += count;
+  cv.state.expected_address += static_cast<std::uint32_t>(count);
+  cv.state.bytes_converted += count;
+}
+
+VORDAX32_WALK void take_address(conversion_state& state, std::uint32_t address) {
+  if (state.address_seen && address != state.expected_address) state.line.mismatch = true;
+  state.expected_address = address;
+  state.address_seen = true;
+}
+
+// The field being read ends, on a blank, a line end or a NUL.
+void end_field(conversion& cv) {
+  line_progress& line = cv.state.line;
+  if (line.phase == line_phase::in_address) {
+    if (line.field_bad) {
+      line.phase = line_phase::skipping;  // no address: the line is passed over
       return;
     }
-    c.at = c.end;
-    if (!refill(c)) return;
+    take_address(cv.state, line.field_value);
+  } else if (line.field_bad) {
+    ++line.bad_fields;
+  } else {
+    *cv.out++ = static_cast<unsigned char>(line.field_value);
+    place_bytes(cv, 1);
+  }
+  line.phase = line_phase::between_values;
+}
+
+// The line's fields end, on its line end or a NUL. A bad last field with
+// blanks after it owes one more warning (for the empty field that the blanks
+// seem to start).
+void end_fields(conversion& cv) {
+  line_progress& line = cv.state.line;
+  if (in_field(line.phase)) {
+    end_field(cv);
+  } else if (line.phase == line_phase::between_values && line.bad_then_blank) {
+    ++line.bad_fields;
+  }
+  line.bad_then_blank = false;
+}
+
+// The line end: its warnings, in order, then the next line.
+void give_warnings(const conversion& cv) {
+  const line_progress& line = cv.state.line;
+  if (line.mismatch) {
+    warn(cv.warnings, "\nWarning: Address mismatch on line #", cv.state.line_number);
+  }
+  for (std::uint64_t i = 0; i < line.bad_fields; ++i) {
+    warn(cv.warnings, "\nWarning: Bad hex data in line #", cv.state.line_number);
   }
 }
 
-// The loop over a line's value fields. It tests the character under the cursor
-// without skipping blanks first: after a bad field the cursor stands on the
-// blank behind it, so a bad last field followed by blanks is reported twice,
-// once for itself and once for the empty field before the line end.
-converted_batch convert_values(cursor& c, conversion_state& state, value_buffer values,
-                               std::FILE* warnings) {
-  unsigned char* out = values.bytes;
-  unsigned char* const out_end = values.bytes + values.capacity;
-  bool line_finished = true;
-  while (!is_line_end(peek(c))) {
-    const unsigned char* const run_start = c.at;
-    c.at = convert_short_fields(c.at, c.end, out, out_end);
-    if (c.at != run_start) {
-      skip_blanks(c);  // as after any valid field
-      continue;
+inline void end_line(conversion& cv) {
+  line_progress& line = cv.state.line;
+  if (line.mismatch || line.bad_fields != 0) give_warnings(cv);
+  ++cv.state.line_number;
+  line = line_progress{};
+}
+
+void read_character(conversion& cv, unsigned char ch) {
+  line_progress& line = cv.state.line;
+  const unsigned char kind = character_classes[ch];
+  if (line.after_carriage_return) {
+    line.after_carriage_return = kind == class_carriage_return;
+    if ((kind & (class_carriage_return | class_line_feed)) != 0) return;  // the same line end
+  }
+  if ((kind & (class_carriage_return | class_line_feed)) != 0) {
+    end_fields(cv);
+    end_line(cv);
+    line.after_carriage_return = kind == class_carriage_return;
+    return;
+  }
+  line.line_open = true;
+  if (kind == class_nul) {
+    if (line.phase != line_phase::skipping) end_fields(cv);
+    line.phase = line_phase::skipping;
+    return;
+  }
+  if (kind == class_blank) {
+    if (in_field(line.phase)) {
+      const bool bad_value = line.phase == line_phase::in_value && line.field_bad;
+      end_field(cv);
+      line.bad_then_blank = bad_value;
     }
-    if (out == out_end) {
-      line_finished = false;
+    return;
+  }
+  switch (line.phase) {  // a digit or another character: part of a field
+    case line_phase::skipping:
+      return;
+    case line_phase::line_start:
+      line.phase = line_phase::in_address;
+      line.field_value = 0;
+      line.field_bad = false;
       break;
-    }
-    std::uint32_t value = 0;
-    if (read_hex_field(c, value) == field_read) {
-      *out++ = static_cast<unsigned char>(value & 0xFFu);
-    } else {
-      warn(warnings, "\nWarning: Bad hex data in line #", state.line_number);
-      skip_field(c);
-    }
+    case line_phase::between_values:
+      line.phase = line_phase::in_value;
+      line.field_value = 0;
+      line.field_bad = false;
+      line.bad_then_blank = false;
+      break;
+    case line_phase::in_address:
+    case line_phase::in_value:
+      break;
   }
-  const auto count = static_cast<std::size_t>(out - values.bytes);
-  state.expected_address += static_cast<std::uint32_t>(count);
-  state.bytes_converted += count;
-  if (line_finished) skip_past_line_end(c);
-  return converted_batch{true, count, line_finished};
-}
-
-void warn_on_mismatch(std::uint32_t address, const conversion_state& state, std::FILE* warnings) {
-  if (state.address_seen && address != state.expected_address) {
-    warn(warnings, "\nWarning: Address mismatch on line #", state.line_number);
+  if (kind == class_digit) {
+    line.field_value = line.field_value * 16 + digit_values[ch];
+  } else {
+    line.field_bad = true;
   }
 }
 
-// Nearly every line has one shape: an address of up to eight digits and one
-// space, value fields of two digits and one space each, and the newline right
-// after the last. Such a line, wholly inside the buffer, is converted here in
-// one pass; for any other line this returns false having changed nothing, and
-// the general path converts the line from its start.
-bool convert_usual_line(cursor& c, conversion_state& state, value_buffer values,
-                        std::FILE* warnings, converted_batch& batch) {
-  const unsigned char* at = c.at;
+// The text has ended. A last line without a line end is a line, unless a
+// failed read cut it short: then it gives no warnings.
+void end_text(conversion& cv, bool read_failed) {
+  if (!cv.state.line.line_open || read_failed) return;
+  end_fields(cv);
+  end_line(cv);
+}
+
+// ---------------------------------------------------------------------------
+// The block path: 64 characters at a time, from the masks of a scanned block.
+//
+// Each mask has bit i for character i. From the classes come:
+//   separators   blanks, line feeds, carriage returns and NULs;
+//   field chars  everything else: a field is a run of them;
+//   others       field chars that are not digits: a field holding one is bad;
+//   continuing   a carriage return or line feed right after a carriage return:
+//                the rest of a line end that has already been counted;
+//   line ends    the other line feeds and carriage returns.
+// A block of nothing but digits, blanks and line ends (nearly every block of
+// nearly every listing) is a plain block: convert_plain_block finds all its
+// addresses and values at once. Any other block is walked: a position `at`
+// moves through it one line part a step (the leading blanks, the address
+// field, the run of value fields up to the next line end or NUL), and the
+// value fields of a run are again taken all at once: their ends are the bits
+// of one mask, and each end's byte is pairs[end].
+//
+// A field that reaches the block's last character may go on in the next
+// block, so its end is not known yet: the line state records it as the field
+// being read (its value so far, whether it is bad), and the next block, or the
+// character path after a refill, goes on with it. The line state after a
+// block is always the one the character path would have reached.
+
+struct block_masks {
+  std::uint64_t line_ends;
+  std::uint64_t continuing;
+  std::uint64_t nuls;
+  std::uint64_t field_chars;
+  std::uint64_t others;
+  std::uint64_t field_starts;
+  std::uint64_t field_ends;  // never the last character of the block
+};
+
+constexpr std::uint64_t last_bit = std::uint64_t{1} << 63;
+
+constexpr std::uint64_t bits_from(unsigned first) {
+  return first >= 64 ? 0 : ~std::uint64_t{0} << first;
+}
+constexpr std::uint64_t bits_below(unsigned end) {
+  return end >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << end) - 1;
+}
+constexpr std::uint64_t bits_between(unsigned first, unsigned last) {
+  return bits_from(first) & bits_below(last + 1);
+}
+constexpr unsigned lowest(std::uint64_t bits) {
+  return static_cast<unsigned>(std::countr_zero(bits));
+}
+constexpr std::size_t field_count(std::uint64_t bits) {
+  return static_cast<std::size_t>(std::popcount(bits));
+}
+constexpr unsigned highest(std::uint64_t bits) {
+  return 63 - static_cast<unsigned>(std::countl_zero(bits));
+}
+
+#if VORDAX32_SIMD_X86
+// For each 8-bit mask, the shuffle that gathers the bytes at its set bits, in
+// order, to the front.
+constexpr auto gather_shuffles = [] {
+  std::array<std::array<unsigned char, 8>, 256> shuffles{};
+  for (unsigned mask = 0; mask < 256; ++mask) {
+    unsigned n = 0;
+    for (unsigned bit = 0; bit < 8; ++bit) {
+      if ((mask >> bit & 1) != 0) shuffles[mask][n++] = static_cast<unsigned char>(bit);
+    }
+    while (n < 8) shuffles[mask][n++] = 0x80;  // a shuffle index that gives 0
+  }
+  return shuffles;
+}();
+
+// store_fields with one shuffle for every eight characters, whatever they
+// hold: no branch depends on where the fields fall. (A call of its own: the
+// walk that calls it is compiled for every processor.)
+__attribute__((target("avx2,bmi,bmi2,popcnt,lzcnt"))) unsigned char* store_fields_avx2(
+    const scanned_block& block, std::uint64_t ends, unsigned char* out) {
+  for (std::size_t group = 0; group < block_size / 8; ++group) {
+    const unsigned mask = static_cast<unsigned>(ends >> (8 * group)) & 0xFFu;
+    const __m128i pairs =
+        _mm_loadl_epi64(reinterpret_cast<const __m128i*>(block.pairs + 8 * group));
+    const __m128i shuffle =
+        _mm_loadl_epi64(reinterpret_cast<const __m128i*>(gather_shuffles[mask].data()));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_shuffle_epi8(pairs, shuffle));
+    out += std::popcount(mask);
+  }
+  return out;
+}
+#endif
+
+// Stores the byte of every field that ends at a bit of `ends`, in order, and
+// returns the position after them. Eight fields a step, so that the loop runs
+// about as often for every block of a shape: past the last end, lowest()
+// gives 64, whose pair is stored beyond the fields and then overwritten or
+// never counted; so up to seven bytes past them are written.
+template <bool vector_store>
+VORDAX32_WALK unsigned char* store_fields(const scanned_block& block, std::uint64_t ends,
+                                          unsigned char* out) {
+#if VORDAX32_SIMD_X86
+  if constexpr (vector_store) return store_fields_avx2(block, ends, out);
+#endif
+  unsigned char* const end = out + field_count(ends);
+  for (; ends != 0; out += 8) {
+    for (int i = 0; i < 8; ++i) {
+      out[i] = block.pairs[lowest(ends)];
+      ends &= ends - 1;
+    }
+  }
+  return end;
+}
+
+VORDAX32_WALK block_masks masks_of(const scanned_block& block, bool after_carriage_return) {
+  block_masks m{};
+  const std::uint64_t line_end_chars = block.line_feeds | block.carriage_returns;
+  const std::uint64_t after_cr =
+      block.carriage_returns << 1 | static_cast<std::uint64_t>(after_carriage_return);
+  m.continuing = line_end_chars & after_cr;
+  m.line_ends = line_end_chars & ~m.continuing;
+  m.nuls = block.nuls;
+  m.field_chars = ~(block.blanks | line_end_chars | block.nuls);
+  m.others = m.field_chars & ~block.digits;
+  m.field_starts = m.field_chars & ~(m.field_chars << 1);
+  m.field_ends = m.field_chars & ~(m.field_chars >> 1) & ~last_bit;
+  return m;
+}
+
+// The last eight digits of the field from `first` to `end`, two a step from
+// its end: pairs[i] holds characters i - 1 and i, and stands for the field
+// while i is not before its start (at its start, the character before is a
+// blank or a line end, which counts as 0). No branch depends on its length.
+VORDAX32_WALK std::uint32_t address_from_pairs(const scanned_block& block, unsigned first,
+                                               unsigned end) {
   std::uint32_t address = 0;
-  if (!read_short_digit_run(at, c.end, address) || *at != ' ') return false;
-  unsigned char* out = values.bytes;
-  at = convert_short_fields(at + 1, c.end, out, values.bytes + values.capacity);
-  if (*at != '\n') return false;
-
-  warn_on_mismatch(address, state, warnings);
-  const auto count = static_cast<std::size_t>(out - values.bytes);
-  state.expected_address = address + static_cast<std::uint32_t>(count);
-  state.address_seen = true;
-  state.bytes_converted += count;
-  c.at = at + 1;
-  batch = converted_batch{true, count, true};
-  return true;
+  for (unsigned step = 0; step < 4; ++step) {
+    const auto inside = static_cast<unsigned>(end >= first + 2 * step);  // 1 or 0
+    const std::uint32_t pair = block.pairs[end - 2 * step * inside];
+    address |= (pair & (0u - inside)) << (8 * step);
+  }
+  return address;
 }
+
+// Characters first to end - 1 belong to the field being read (which may have
+// begun in an earlier block). A value keeps its last two digits, pairs[end - 1]
+// when both are here; an address its last eight.
+VORDAX32_WALK void extend_field(conversion& cv, const unsigned char* text,
+                                const scanned_block& block, const block_masks& m, unsigned first,
+                                unsigned end) {
+  line_progress& line = cv.state.line;
+  if ((m.others & bits_between(first, end - 1)) != 0) line.field_bad = true;
+  if (line.phase == line_phase::in_value) {
+    line.field_value =
+        end - first >= 2 ? block.pairs[end - 1] : line.field_value * 16 + digit_values[text[first]];
+  } else {
+    for (unsigned i = end - first > 8 ? end - 8 : first; i < end; ++i) {
+      line.field_value = line.field_value * 16 + digit_values[text[i]];
+    }
+  }
+}
+
+// A field starts at `first` and reaches the block's end; it goes on in the
+// next block.
+VORDAX32_WALK void start_field_at_end(conversion& cv, const unsigned char* text,
+                                      const scanned_block& block, const block_masks& m,
+                                      unsigned first, line_phase phase) {
+  line_progress& line = cv.state.line;
+  line.phase = phase;
+  line.field_value = 0;
+  line.field_bad = false;
+  line.bad_then_blank = false;
+  extend_field(cv, text, block, m, first, 64);
+}
+
+// At the start of a line, from `at`: blanks, then the line end, a NUL or the
+// address field. Returns where the walk goes on.
+VORDAX32_WALK unsigned read_line_start(conversion& cv, const unsigned char* text,
+                                       const scanned_block& block, const block_masks& m,
+                                       unsigned at) {
+  line_progress& line = cv.state.line;
+  const std::uint64_t ahead = bits_from(at);
+  const std::uint64_t events = (m.field_starts | m.line_ends | m.nuls) & ahead;
+  const unsigned next = events != 0 ? lowest(events) : 64;
+  if ((~m.continuing & ahead & bits_below(next)) != 0) line.line_open = true;  // blanks
+  if (next == 64) return 64;
+  const std::uint64_t here = std::uint64_t{1} << next;
+  if ((m.line_ends & here) != 0) {
+    end_line(cv);
+    return next + 1;
+  }
+  line.line_open = true;
+  if ((m.nuls & here) != 0) {
+    line.phase = line_phase::skipping;
+    return next + 1;
+  }
+  const std::uint64_t ends = m.field_ends & bits_from(next);
+  if (ends == 0) {  // the address reaches the block's end
+    start_field_at_end(cv, text, block, m, next, line_phase::in_address);
+    return 64;
+  }
+  const unsigned end = lowest(ends);
+  if ((m.others & bits_between(next, end)) != 0) {
+    line.phase = line_phase::skipping;
+    return end + 1;
+  }
+  take_address(cv.state, address_from_pairs(block, next, end));
+  line.phase = line_phase::between_values;
+  return end + 1;
+}
+
+// After the address, from `at`: value fields and blanks up to the next line
+// end or NUL, or to the block's end. Returns where the walk goes on.
+template <bool vector_store>
+VORDAX32_WALK unsigned read_values(conversion& cv, const unsigned char* text,
+                                   const scanned_block& block, const block_masks& m, unsigned at) {
+  line_progress& line = cv.state.line;
+  const std::uint64_t ahead = bits_from(at);
+  const std::uint64_t stops = (m.line_ends | m.nuls) & ahead;
+  const unsigned stop = stops != 0 ? lowest(stops) : 64;
+  std::uint64_t span = ahead & bits_below(stop);
+  unsigned tail = 64;  // where a field that reaches the block's end starts
+  if (stop == 64 && (m.field_chars & last_bit) != 0) {
+    tail = highest(m.field_starts & span);
+    span &= bits_below(tail);
+  }
+
+  std::uint64_t ends = m.field_ends & span;
+  if (ends != 0) {
+    const unsigned last_end = highest(ends);
+    bool last_bad = false;
+    unsigned char* out = cv.out;
+    if ((m.others & span) == 0) {  // every field is valid
+      out = store_fields<vector_store>(block, ends, out);
+      place_bytes(cv, static_cast<std::size_t>(out - cv.out));
+    } else {
+      std::uint64_t starts = m.field_starts & span;
+      for (; ends != 0; ends &= ends - 1, starts &= starts - 1) {
+        const unsigned end = lowest(ends);
+        last_bad = (m.others & bits_between(lowest(starts), end)) != 0;
+        if (last_bad) {
+          ++line.bad_fields;
+        } else {
+          *out++ = block.pairs[end];
+          place_bytes(cv, 1);
+        }
+      }
+    }
+    cv.out = out;
+    line.bad_then_blank = last_bad && last_end + 1 < stop;
+  }
+
+  if (tail < 64) {
+    start_field_at_end(cv, text, block, m, tail, line_phase::in_value);
+    return 64;
+  }
+  if (stop == 64) return 64;
+  end_fields(cv);  // between fields here, so this settles only a bad field's blanks
+  if ((m.nuls >> stop & 1) != 0) {
+    line.phase = line_phase::skipping;
+  } else {
+    end_line(cv);
+  }
+  return stop + 1;
+}
+
+// The lines that end in this block, given by the bits of `ends`: the first
+// closes the current line, with its warnings; any others hold no field.
+VORDAX32_WALK void close_lines(conversion& cv, std::uint64_t ends) {
+  if (ends == 0) return;
+  end_line(cv);
+  cv.state.line_number += field_count(ends) - 1;
+}
+
+// The rest of a block from `at`, when the block holds only digits, blanks and
+// line ends and a line part (not a field) starts at `at`. Then every line's
+// first field is its address and every other field a valid value, and all of
+// them are found at once with additions, whose carries run along the bits:
+//   - adding the line ends (and `at`, at a line start) to the mask of the
+//     gaps between fields carries each through its gap to the first character
+//     after it: the start of that line's address;
+//   - adding the address starts to the mask of field characters carries each
+//     through its field to the character after its end.
+// The value fields are then all the other field ends; their bytes are stored
+// in one go. What is left a line at a time is its address and line end.
+template <bool vector_store>
+VORDAX32_WALK void convert_plain_block(conversion& cv, const unsigned char* text,
+                                       const scanned_block& block, const block_masks& m,
+                                       unsigned at) {
+  line_progress& line = cv.state.line;
+  const std::uint64_t live = bits_from(at);
+  const std::uint64_t gaps = ~m.field_chars & live;
+  const std::uint64_t fields = m.field_chars & live;
+  const std::uint64_t line_ends = m.line_ends & live;
+  const std::uint64_t line_start = line.phase == line_phase::line_start ? bits_between(at, at) : 0;
+  std::uint64_t address_starts = (gaps + (line_ends | line_start)) & ~gaps & fields;
+  const std::uint64_t address_ends = ((fields + address_starts) & ~fields) >> 1;
+  const std::uint64_t value_ends = m.field_ends & live & ~address_ends;
+  // A field that reaches the block's end is left for the next block.
+  const bool has_tail = (fields & last_bit) != 0;
+  const unsigned tail = highest((m.field_starts & fields) | 1);
+  const std::uint64_t tail_bit = has_tail ? std::uint64_t{1} << tail : 0;
+  const bool address_tail = (address_starts & tail_bit) != 0;
+  address_starts &= ~tail_bit;
+
+  unsigned char* const values = cv.out;
+  cv.out = store_fields<vector_store>(block, value_ends, values);
+
+  // In order: the values before each address (which belong to the line before
+  // it), the line ends before it, then the address itself.
+  std::uint64_t values_left = value_ends;
+  std::uint64_t ends_left = line_ends;
+  std::uint64_t ends_of_addresses = address_ends;
+  for (; address_starts != 0; address_starts &= address_starts - 1) {
+    const unsigned first = lowest(address_starts);
+    const unsigned end = lowest(ends_of_addresses);
+    ends_of_addresses &= ends_of_addresses - 1;
+    const std::uint64_t before = bits_below(first);
+    place_bytes(cv, field_count(values_left & before));
+    values_left &= ~before;
+    close_lines(cv, ends_left & before);
+    ends_left &= ~before;
+    take_address(cv.state, address_from_pairs(block, first, end));
+    line.phase = line_phase::between_values;
+    line.line_open = true;
+  }
+  place_bytes(cv, field_count(values_left));
+  const unsigned last_line_end = ends_left != 0 ? highest(ends_left) : 64;
+  close_lines(cv, ends_left);
+
+  if (address_tail) {
+    line.line_open = true;
+    start_field_at_end(cv, text, block, m, tail, line_phase::in_address);
+    return;
+  }
+  // A value that reaches the block's end: its last two digits are pairs[63],
+  // however long it is. Chosen without a branch, as the shape decides it.
+  line.phase = has_tail ? line_phase::in_value : line.phase;
+  line.field_value = has_tail ? block.pairs[63] : line.field_value;
+  line.field_bad = false;
+  // Blanks after the last line end open the next line; the rest of a line
+  // end does not.
+  const unsigned from = last_line_end < 64 ? last_line_end + 1 : at;
+  const bool blanks_open_a_line = (~m.continuing & bits_from(from)) != 0;
+  line.line_open = line.line_open || (line.phase == line_phase::line_start && blanks_open_a_line);
+}
+
+// Converts the 64 characters at `text`, which `block` classifies. Places at
+// most 32 bytes.
+template <bool vector_store>
+VORDAX32_WALK void convert_block(conversion& cv, const unsigned char* text, scanned_block& block) {
+  line_progress& line = cv.state.line;
+  const block_masks m = masks_of(block, line.after_carriage_return);
+  const bool plain = m.others == 0 && m.nuls == 0 && !line.bad_then_blank;
+  // (Bitwise & and |: the phase is as unpredictable as the shape.)
+  const bool simple_phase = (line.phase == line_phase::line_start) |
+                            (line.phase == line_phase::between_values) |
+                            ((line.phase == line_phase::in_value) & (!line.field_bad));
+  if (plain & simple_phase) {
+    // A value that goes on from the previous block ends at one of this block's
+    // field ends like any other, where only pairs[0] lacks the digit before;
+    // or it ended with the previous block, and its byte is placed here.
+    const bool carried = line.phase == line_phase::in_value;
+    const bool ended_before = carried & ((m.field_chars & 1) == 0);
+    *cv.out = static_cast<unsigned char>(line.field_value);
+    cv.out += ended_before ? 1 : 0;
+    place_bytes(cv, ended_before ? 1 : 0);
+    block.pairs[0] =
+        static_cast<unsigned char>(block.pairs[0] | (carried ? (line.field_value & 0x0F) << 4 : 0));
+    line.phase = carried ? line_phase::between_values : line.phase;
+    line.after_carriage_return = false;
+    convert_plain_block<vector_store>(cv, text, block, m, 0);
+    line.after_carriage_return = (block.carriage_returns & last_bit) != 0;
+    return;
+  }
+  unsigned at = 0;
+  if (in_field(line.phase)) {  // a field goes on from the previous block
+    at = m.field_chars == ~std::uint64_t{0} ? 64 : lowest(~m.field_chars);
+    if (at > 0) extend_field(cv, text, block, m, 0, at);
+    if (at == 64) return;
+    // It ends on the separator at `at`, which the walk then reads.
+    const bool bad_value = line.phase == line_phase::in_value && line.field_bad;
+    end_field(cv);
+    line.bad_then_blank = bad_value && (block.blanks >> at & 1) != 0;
+  }
+  line.after_carriage_return = false;  // the masks tell where line ends continue
+  // (Read again: the field just ended may have been a bad one with a blank after it.)
+  const bool still_plain = m.others == 0 && m.nuls == 0 && !line.bad_then_blank;
+  if (still_plain &&
+      (line.phase == line_phase::line_start || line.phase == line_phase::between_values)) {
+    convert_plain_block<vector_store>(cv, text, block, m, at);
+    line.after_carriage_return = (block.carriage_returns & last_bit) != 0;
+    return;
+  }
+  while (at < 64) {
+    switch (line.phase) {
+      case line_phase::line_start:
+        at = read_line_start(cv, text, block, m, at);
+        break;
+      case line_phase::between_values:
+        at = read_values<vector_store>(cv, text, block, m, at);
+        break;
+      case line_phase::skipping: {
+        const std::uint64_t ends = m.line_ends & bits_from(at);
+        if (ends == 0) {
+          at = 64;
+        } else {
+          at = lowest(ends) + 1;
+          end_line(cv);
+        }
+        break;
+      }
+      case line_phase::in_address:
+      case line_phase::in_value:
+        at = 64;  // handed to the character path up to the block's end
+        break;
+    }
+  }
+  line.after_carriage_return = (block.carriage_returns & last_bit) != 0;
+}
+
+// Room for the bytes of one block: at most one a field, 32, and up to seven
+// more that store_fields writes past them.
+constexpr std::size_t block_room = block_size / 2 + 7;
+
+// The read loop of one path: whole blocks while the text and the room allow,
+// the character path for the rest of each buffer.
+template <block_scanner scan, bool vector_store>
+VORDAX32_WALK converted_batch convert_lines_with(cursor& c, conversion_state& state,
+                                                 value_buffer values, std::FILE* warnings) {
+  warning_buffer messages{warnings, 0, {}};
+  conversion cv{state, messages, values.bytes};
+  unsigned char* const out_end = values.bytes + values.capacity;
+  scanned_block block;  // NOLINT(cppcoreguidelines-pro-type-member-init): each scan fills it
+  for (;;) {
+    while (c.end - c.at >= static_cast<std::ptrdiff_t>(block_size) &&
+           static_cast<std::size_t>(out_end - cv.out) >= block_room) {
+      scan(c.at, block);
+      convert_block<vector_store>(cv, c.at, block);
+      c.at += block_size;
+    }
+    // Too little room left for a block: ask for fresh room, unless this is all
+    // the room there is (a buffer smaller than a block), which the character
+    // path fills.
+    if (static_cast<std::size_t>(out_end - cv.out) < block_room && cv.out != values.bytes) break;
+    while (c.at < c.end && cv.out < out_end) read_character(cv, *c.at++);
+    if (c.at < c.end) break;
+    pass_on(messages);
+    if (!refill(c)) {
+      end_text(cv, c.source != nullptr && c.source->failed);
+      pass_on(messages);
+      return converted_batch{static_cast<std::size_t>(cv.out - values.bytes), true};
+    }
+  }
+  pass_on(messages);
+  return converted_batch{static_cast<std::size_t>(cv.out - values.bytes), false};
+}
+
+converted_batch convert_lines_portable(cursor& c, conversion_state& state, value_buffer values,
+                                       std::FILE* warnings) {
+  return convert_lines_with<scan_block_portable, false>(c, state, values, warnings);
+}
+
+#if VORDAX32_SIMD_X86
+converted_batch convert_lines_sse2(cursor& c, conversion_state& state, value_buffer values,
+                                   std::FILE* warnings) {
+  return convert_lines_with<scan_block_sse2, false>(c, state, values, warnings);
+}
+
+// Processors with AVX2 also have the bit instructions (count trailing zeros,
+// clear the lowest bit, population count) that the walk uses at every field.
+__attribute__((target("avx2,bmi,bmi2,popcnt,lzcnt"))) converted_batch convert_lines_avx2(
+    cursor& c, conversion_state& state, value_buffer values, std::FILE* warnings) {
+  return convert_lines_with<scan_block_avx2, true>(c, state, values, warnings);
+}
+#endif
 
 }  // namespace
 
-conversion_state start_conversion() { return conversion_state{0, false, 1, 0}; }
-
-converted_batch convert_line(cursor& c, conversion_state& state, value_buffer values,
-                             std::FILE* warnings) {
-  converted_batch batch{};
-  if (convert_usual_line(c, state, values, warnings, batch)) return batch;
-
-  skip_blanks(c);
-  std::uint32_t address = 0;
-  if (read_hex_field(c, address) != field_read) {
-    skip_past_line_end(c);
-    return converted_batch{false, 0, true};
-  }
-  warn_on_mismatch(address, state, warnings);
-  state.expected_address = address;
-  state.address_seen = true;
-  return convert_values(c, state, values, warnings);
+conversion_state start_conversion() {
+  return conversion_state{0, false, 1, 0, line_progress{}, best_scan_path()};
 }
 
-converted_batch continue_line(cursor& c, conversion_state& state, value_buffer values,
+converted_batch convert_lines(cursor& c, conversion_state& state, value_buffer values,
                               std::FILE* warnings) {
-  return convert_values(c, state, values, warnings);
+#if VORDAX32_SIMD_X86
+  if (state.path == scan_path::avx2) return convert_lines_avx2(c, state, values, warnings);
+  if (state.path == scan_path::sse2) return convert_lines_sse2(c, state, values, warnings);
+#endif
+  return convert_lines_portable(c, state, values, warnings);
 }
 
 }  // namespace vordax32

@@ -11,42 +11,19 @@ namespace {
 
 constexpr unsigned char end_of_data_marker = 0x1A;
 
-// Makes the line ends of `length` freshly read bytes uniform, in place, and
-// returns how many bytes remain. Most listings hold no carriage return at all,
-// so the byte loop starts only at the first one.
-std::size_t translate(text_input& input, std::size_t length) {
-  unsigned char* const data = input.buffer;
-  if (void* marker = std::memchr(data, end_of_data_marker, length)) {
-    length = static_cast<std::size_t>(static_cast<unsigned char*>(marker) - data);
+// Cuts `length` freshly read bytes at the end-of-data marker, if they hold it.
+std::size_t find_end_of_data(text_input& input, std::size_t length) {
+  if (void* marker = std::memchr(input.buffer, end_of_data_marker, length)) {
     input.at_end = true;
+    return static_cast<std::size_t>(static_cast<unsigned char*>(marker) - input.buffer);
   }
-  unsigned char* from = input.in_carriage_return_run
-                            ? data
-                            : static_cast<unsigned char*>(std::memchr(data, '\r', length));
-  if (from == nullptr) return length;
-
-  unsigned char* to = from;
-  bool in_run = input.in_carriage_return_run;
-  for (const unsigned char* const stop = data + length; from < stop; ++from) {
-    const unsigned char c = *from;
-    if (c == '\r') {
-      if (!in_run) *to++ = '\n';
-      in_run = true;
-    } else if (c == '\n' && in_run) {
-      in_run = false;  // the newline that closes a run of carriage returns
-    } else {
-      *to++ = c;
-      in_run = false;
-    }
-  }
-  input.in_carriage_return_run = in_run;
-  return static_cast<std::size_t>(to - data);
+  return length;
 }
 
 }  // namespace
 
 void open_text_input(text_input& input, int fd, unsigned char* storage, std::size_t capacity) {
-  input = text_input{fd, storage, capacity, false, false, false, 0};
+  input = text_input{fd, storage, capacity, false, false, 0};
   storage[0] = '\0';
 }
 
@@ -70,8 +47,8 @@ bool refill(cursor& c) {
     } else if (got == 0) {
       input->at_end = true;
     } else {
-      const std::size_t length = translate(*input, static_cast<std::size_t>(got));
-      if (length == 0) continue;  // only carriage returns that continued a run
+      const std::size_t length = find_end_of_data(*input, static_cast<std::size_t>(got));
+      if (length == 0) continue;  // the marker came first: at_end is now set
       input->buffer[length] = '\0';
       c.at = input->buffer;
       c.end = input->buffer + length;

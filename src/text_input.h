@@ -1,12 +1,10 @@
 // Reading the hex listing as text: a buffered file descriptor whose data reaches
-// the scanners with its line ends made uniform and its end marked.
+// the scanners with its end marked.
 //
 // What the scanners see of the file:
-//   - a carriage return directly before a newline is dropped (CR LF reads as LF);
-//   - any other carriage return ends the line like a newline; a run of carriage
-//     returns, with the newline right after it if there is one, is one line end;
 //   - a byte 0x1A ends the data: it and everything after it are never delivered;
-//   - every other byte, NUL included, arrives unchanged.
+//   - every other byte, carriage returns and NUL included, arrives unchanged
+//     (line conversion gives carriage returns their meaning).
 #ifndef VORDAX32_TEXT_INPUT_H_
 #define VORDAX32_TEXT_INPUT_H_
 
@@ -18,9 +16,8 @@ struct text_input {
   int fd;
   unsigned char* buffer;  // capacity + 1 bytes: the last one holds the sentinel NUL
   std::size_t capacity;
-  bool in_carriage_return_run;  // the last byte translated was a carriage return
-  bool at_end;                  // end of file or 0x1A met: nothing more will arrive
-  bool failed;                  // a read failed; read_error holds its errno
+  bool at_end;  // end of file or 0x1A met: nothing more will arrive
+  bool failed;  // a read failed; read_error holds its errno
   int read_error;
 };
 
@@ -43,7 +40,7 @@ cursor start_reading(text_input& input);
 // A cursor over `length` characters of memory that end in a NUL at text[length].
 cursor cursor_over(const unsigned char* text, std::size_t length);
 
-// Replaces the consumed buffer with the next translated data. Returns false at
+// Replaces the consumed buffer with the next data. Returns false at
 // the end of the data or after a read error (see text_input::failed); the
 // cursor then rests on a sentinel NUL, which reads as a line end.
 bool refill(cursor& c);

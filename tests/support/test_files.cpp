@@ -89,7 +89,7 @@ std::string close_capture(std::FILE* stream) {
   return text;
 }
 
-conversion_result convert_fd(int hex_fd, buffer_sizes sizes) {
+conversion_result convert_fd(int hex_fd, buffer_sizes sizes, scan_path path) {
   std::vector<unsigned char> input_storage(sizes.input + 1);
   std::vector<unsigned char> output_storage(sizes.output);
   const int binary_fd = memory_file_with("");
@@ -102,6 +102,7 @@ conversion_result convert_fd(int hex_fd, buffer_sizes sizes) {
   open_binary_output(output, binary_fd, output_storage.data(), sizes.output);
   conversion_result result{};
   result.state = start_conversion();
+  result.state.path = path;
   result.outcome = convert_listing(input, output, result.state, warnings);
   flush_binary_output(output);
   result.bytes = contents_of(binary_fd);
@@ -110,9 +111,9 @@ conversion_result convert_fd(int hex_fd, buffer_sizes sizes) {
   return result;
 }
 
-conversion_result convert_text(std::string_view listing, buffer_sizes sizes) {
+conversion_result convert_text(std::string_view listing, buffer_sizes sizes, scan_path path) {
   const int hex_fd = memory_file_with(listing);
-  conversion_result result = convert_fd(hex_fd, sizes);
+  conversion_result result = convert_fd(hex_fd, sizes, path);
   ::close(hex_fd);
   return result;
 }

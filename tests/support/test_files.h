@@ -58,11 +58,14 @@ struct conversion_result {
   conversion_state state;
 };
 
-// Converts `listing` as the read loop does, with the given buffer sizes.
-conversion_result convert_text(std::string_view listing, buffer_sizes sizes = default_sizes);
+// Converts `listing` as the read loop does, with the given buffer sizes and
+// way of scanning blocks.
+conversion_result convert_text(std::string_view listing, buffer_sizes sizes = default_sizes,
+                               scan_path path = best_scan_path());
 
 // Runs the read loop on an already open listing descriptor.
-conversion_result convert_fd(int hex_fd, buffer_sizes sizes = default_sizes);
+conversion_result convert_fd(int hex_fd, buffer_sizes sizes = default_sizes,
+                             scan_path path = best_scan_path());
 
 #ifndef _WIN32
 // Interrupts the calling thread once, 50 ms on, with a signal whose handler

@@ -65,11 +65,11 @@ class ListingWithUnreadableTail : public ::testing::Test {
   // may lie past 2 GiB.
   off_t offset() const { return static_cast<off_t>(reinterpret_cast<std::uintptr_t>(page)); }
 
-  testing::conversion_result convert() {
+  testing::conversion_result convert(testing::buffer_sizes sizes = {1024, 64}) {
     const int fd = ::open("/proc/self/mem", O_RDONLY | O_CLOEXEC);
     EXPECT_GE(fd, 0);
     EXPECT_EQ(::lseek(fd, offset(), SEEK_SET), offset());
-    testing::conversion_result result = testing::convert_fd(fd, {1024, 64});
+    testing::conversion_result result = testing::convert_fd(fd, sizes);
     ::close(fd);
     return result;
   }
@@ -93,6 +93,25 @@ TEST_F(ListingWithUnreadableTail, DropsTheLineThatTheFailureCutShort) {
   const testing::conversion_result result = convert();
   EXPECT_EQ(result.outcome, conversion_outcome::read_failed);
   EXPECT_EQ(result.bytes.find_first_not_of('\x01'), std::string::npos);
+}
+
+// The cut line would warn of a mismatch and of bad data, and place bytes: it
+// must do none of that, as if the listing had ended before it.
+TEST_F(ListingWithUnreadableTail, GivesNoWarningAndNoByteForTheLineThatTheFailureCutShort) {
+  const std::string cut_line = "\n5 G" + std::string(400, ' ') + "02 03 04";
+  for (const testing::buffer_sizes sizes :
+       {testing::buffer_sizes{1024, 64}, testing::buffer_sizes{100, 4096},
+        testing::default_sizes}) {
+    SCOPED_TRACE(::testing::Message() << "input " << sizes.input << ", output " << sizes.output);
+    fill("0 01\n", cut_line);
+    const std::string whole_lines(page, page_size - cut_line.size() + 1);
+    const testing::conversion_result result = convert(sizes);
+    const testing::conversion_result without_the_cut_line = testing::convert_text(whole_lines);
+    EXPECT_EQ(result.outcome, conversion_outcome::read_failed);
+    ASSERT_FALSE(without_the_cut_line.warnings.empty());
+    EXPECT_EQ(result.warnings, without_the_cut_line.warnings);
+    EXPECT_EQ(result.bytes, without_the_cut_line.bytes);
+  }
 }
 
 TEST(ConvertListing, StopsAtTheFirstFailedWrite) {

@@ -3,114 +3,181 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <random>
 #include <string>
-#include <string_view>
+
+#include "scan_paths.h"
 
 namespace vordax32 {
 namespace {
 
-// The scanner over a string held in memory; std::string keeps the NUL after it.
-struct text_cursor {
-  explicit text_cursor(std::string_view text) : text(text) {
-    c = cursor_over(reinterpret_cast<const unsigned char*>(this->text.c_str()), this->text.size());
-  }
-  std::size_t offset() const {
-    return static_cast<std::size_t>(c.at - reinterpret_cast<const unsigned char*>(text.c_str()));
-  }
-  std::string text;
-  cursor c{};
+// Bytes from every class, the neighbours of each range above all: a
+// classifier that is off by one at a range's edge, takes lowercase or a byte
+// 0x80 and above for a digit (0xB0 to 0xB9, 0xC1 to 0xC6 look like digits in
+// their low bits), or a control character for a blank, gets one of these wrong.
+struct byte_row {
+  unsigned char byte;
+  unsigned char expected_class;  // 0: no class
+  unsigned value;                // the digit's value; 0 for every other byte
 };
 
-TEST(CharacterClasses, EveryByteIsClassifiedAsListed) {
-  const std::string_view blanks(" \t");
-  const std::string_view line_ends("\n\0", 2);
-  const std::string_view digits("0123456789ABCDEF");
+constexpr unsigned char none = 0;
+const byte_row byte_rows[] = {
+    {'/', none, 0},
+    {'0', class_digit, 0},
+    {'1', class_digit, 1},
+    {'9', class_digit, 9},
+    {':', none, 0},
+    {';', none, 0},
+    {'<', none, 0},
+    {'=', none, 0},
+    {'>', none, 0},
+    {'?', none, 0},
+    {'@', none, 0},
+    {'A', class_digit, 10},
+    {'B', class_digit, 11},
+    {'E', class_digit, 14},
+    {'F', class_digit, 15},
+    {'G', none, 0},
+    {'P', none, 0},
+    {'Z', none, 0},
+    {'`', none, 0},
+    {'a', none, 0},
+    {'b', none, 0},
+    {'c', none, 0},
+    {'d', none, 0},
+    {'e', none, 0},
+    {'f', none, 0},
+    {'g', none, 0},
+    {'x', none, 0},
+    {0x11, none, 0},
+    {0x80, none, 0},
+    {0x89, none, 0},
+    {0x8A, none, 0},
+    {0x8D, none, 0},
+    {0xA0, none, 0},
+    {0xB0, none, 0},
+    {0xB9, none, 0},
+    {0xC1, none, 0},
+    {0xC6, none, 0},
+    {0xE1, none, 0},
+    {0xF1, none, 0},
+    {0xFF, none, 0},
+    {' ', class_blank, 0},
+    {'\t', class_blank, 0},
+    {'!', none, 0},
+    {0x1F, none, 0},
+    {0x08, none, 0},
+    {'\n', class_line_feed, 0},
+    {'\r', class_carriage_return, 0},
+    {'\v', none, 0},
+    {'\f', none, 0},
+    {0x0E, none, 0},
+    {0, class_nul, 0},
+    {0x01, none, 0},
+    {0x1A, none, 0},
+};
+
+std::string describe(unsigned char byte) {
+  return "byte 0x" + std::string{"0123456789ABCDEF"[byte >> 4]} + "0123456789ABCDEF"[byte & 15];
+}
+
+TEST(CharacterClasses, EachRowIsClassifiedAsListed) {
+  for (const byte_row& row : byte_rows) {
+    SCOPED_TRACE(describe(row.byte));
+    EXPECT_EQ(character_classes[row.byte], row.expected_class);
+    EXPECT_EQ(is_hex_digit(row.byte), row.expected_class == class_digit);
+    EXPECT_EQ(is_blank(row.byte), row.expected_class == class_blank);
+    EXPECT_EQ(is_line_end(row.byte), row.expected_class == class_line_feed ||
+                                         row.expected_class == class_carriage_return ||
+                                         row.expected_class == class_nul);
+    EXPECT_EQ(digit_values[row.byte], row.value);
+    if (row.expected_class == class_digit) {
+      EXPECT_EQ(hex_digit_value(row.byte), row.value);
+    }
+  }
+}
+
+TEST(CharacterClasses, OnlyTheListedBytesHaveAClass) {
+  int classified = 0;
+  for (unsigned c = 0; c < 256; ++c) classified += character_classes[c] != 0 ? 1 : 0;
+  EXPECT_EQ(classified, 16 + 2 + 3);  // digits, blanks, line feed, carriage return, NUL
+}
+
+// What a block's scan must hold, straight from the table.
+scanned_block expected_scan(const unsigned char* block) {
+  scanned_block expected{};
+  for (unsigned i = 0; i < block_size; ++i) {
+    const unsigned char kind = character_classes[block[i]];
+    const std::uint64_t bit = std::uint64_t{1} << i;
+    if (kind == class_digit) expected.digits |= bit;
+    if (kind == class_blank) expected.blanks |= bit;
+    if (kind == class_line_feed) expected.line_feeds |= bit;
+    if (kind == class_carriage_return) expected.carriage_returns |= bit;
+    if (kind == class_nul) expected.nuls |= bit;
+    const unsigned before = i > 0 ? digit_values[block[i - 1]] : 0;
+    expected.pairs[i] = static_cast<unsigned char>(16 * before + digit_values[block[i]]);
+  }
+  return expected;
+}
+
+void expect_scan_as_table(scan_path path, const unsigned char* block) {
+  scanned_block got{};
+  scanner_for(path)(block, got);
+  const scanned_block expected = expected_scan(block);
+  EXPECT_EQ(got.digits, expected.digits);
+  EXPECT_EQ(got.blanks, expected.blanks);
+  EXPECT_EQ(got.line_feeds, expected.line_feeds);
+  EXPECT_EQ(got.carriage_returns, expected.carriage_returns);
+  EXPECT_EQ(got.nuls, expected.nuls);
+  for (unsigned i = 0; i < block_size; ++i) {
+    EXPECT_EQ(got.pairs[i], expected.pairs[i]) << "pair at " << i;
+  }
+}
+
+class BlockScanner : public ::testing::TestWithParam<scan_path> {};
+
+// Every byte at every offset, between neighbours drawn from the rows, with a
+// digit before it so that its pair is seen too.
+TEST_P(BlockScanner, ClassifiesEveryByteAtEveryOffsetAsTheTable) {
+  std::mt19937 random(20261222);
+  std::uniform_int_distribution<std::size_t> pick(0, std::size(byte_rows) - 1);
+  unsigned char block[block_size + 1];
   for (unsigned c = 0; c < 256; ++c) {
-    const auto ch = static_cast<char>(c);
-    SCOPED_TRACE("byte " + std::to_string(c));
-    EXPECT_EQ(is_blank(static_cast<unsigned char>(c)), blanks.find(ch) != std::string_view::npos);
-    EXPECT_EQ(is_line_end(static_cast<unsigned char>(c)),
-              line_ends.find(ch) != std::string_view::npos);
-    EXPECT_EQ(is_hex_digit(static_cast<unsigned char>(c)),
-              digits.find(ch) != std::string_view::npos);
-  }
-  for (unsigned value = 0; value < 16; ++value) {
-    EXPECT_EQ(hex_digit_value(static_cast<unsigned char>(digits[value])), value);
-  }
-}
-
-constexpr std::uint32_t untouched = 0xDEADBEEF;
-
-struct field_case {
-  std::string_view text;
-  field_status status;
-  std::uint32_t value;  // `untouched` where read_hex_field must not write it
-  std::size_t cursor_after;
-};
-
-const field_case field_cases[] = {
-    {"  100 ", field_read, 0x100, 6},
-    {"100 \t 2", field_read, 0x100, 6},  // every blank after a valid field is skipped
-    {"7F\n", field_read, 0x7F, 2},
-    {"7F", field_read, 0x7F, 2},  // the NUL that ends the text ends the field
-    {"0", field_read, 0, 1},
-    {"3e", no_field, 3, 1},  // lowercase is not a digit: the field runs into it
-    {"0x10", no_field, 0, 1},
-    {"100:", no_field, 0x100, 3},
-    {"12\r", no_field, 0x12, 2},  // carriage return is neither blank nor line end
-    {"12\xB0", no_field, 0x12, 2},
-    {"G5", no_field, untouched, 0},
-    {"\xB0"
-     "12",
-     no_field, untouched, 0},
-    {"   \n", no_field, untouched, 3},
-    {"   ", no_field, untouched, 3},
-    {"123456789 ", field_read, 0x23456789, 10},  // only the last eight digits count
-    {"FFFFFFFFF", field_read, 0xFFFFFFFF, 9},
-    {"00000000100", field_read, 0x100, 11},
-    {"1FF", field_read, 0x1FF, 3},
-};
-
-TEST(ReadHexField, ReadsOrRejectsEachField) {
-  for (const field_case& row : field_cases) {
-    SCOPED_TRACE(::testing::Message() << "text \"" << row.text << "\"");
-    text_cursor t(row.text);
-    std::uint32_t value = untouched;
-    EXPECT_EQ(read_hex_field(t.c, value), row.status);
-    EXPECT_EQ(value, row.value);
-    EXPECT_EQ(t.offset(), row.cursor_after);
+    for (unsigned offset = 0; offset < block_size; ++offset) {
+      for (unsigned char& b : block) b = byte_rows[pick(random)].byte;
+      if (offset > 0) block[offset - 1] = 'C';
+      block[offset] = static_cast<unsigned char>(c);
+      SCOPED_TRACE(describe(static_cast<unsigned char>(c)) + " at offset " +
+                   std::to_string(offset));
+      expect_scan_as_table(GetParam(), block);
+      if (HasFailure()) return;
+    }
   }
 }
 
-TEST(ReadHexField, NulInsideTheTextEndsAField) {
-  text_cursor t(std::string_view("AB\0CD", 5));
-  std::uint32_t value = untouched;
-  EXPECT_EQ(read_hex_field(t.c, value), field_read);
-  EXPECT_EQ(value, 0xABu);
-  EXPECT_EQ(t.offset(), 2u);
-}
-
-struct skip_case {
-  std::string_view text;
-  std::size_t cursor_after;
-};
-
-TEST(SkipField, StopsOnTheFirstBlankOrLineEnd) {
-  const skip_case cases[] = {
-      {"1G2 x", 3}, {" x", 0}, {"\tx", 0}, {"\n", 0}, {"G\n", 1}, {"GHI", 3}, {"a\rb\tc", 3},
-  };
-  for (const skip_case& row : cases) {
-    SCOPED_TRACE(::testing::Message() << "text \"" << row.text << "\"");
-    text_cursor t(row.text);
-    skip_field(t.c);
-    EXPECT_EQ(t.offset(), row.cursor_after);
+TEST_P(BlockScanner, ClassifiesBlocksOfNeighboursAsTheTable) {
+  std::mt19937 random(7);
+  std::uniform_int_distribution<std::size_t> pick(0, std::size(byte_rows) - 1);
+  unsigned char block[block_size];
+  for (int round = 0; round < 5000 && !HasFailure(); ++round) {
+    for (unsigned char& b : block) b = byte_rows[pick(random)].byte;
+    expect_scan_as_table(GetParam(), block);
   }
 }
 
-TEST(SkipBlanks, NeverPassesALineEnd) {
-  text_cursor t(" \t \n 5");
-  skip_blanks(t.c);
-  EXPECT_EQ(t.offset(), 3u);
+INSTANTIATE_TEST_SUITE_P(Paths, BlockScanner, ::testing::ValuesIn(testing::available_scan_paths()),
+                         testing::scan_path_test_name);
+
+TEST(ScanPaths, TheBestPathIsAvailableAndThePortableOneAlwaysIs) {
+  EXPECT_TRUE(scan_path_available(scan_path::portable));
+  EXPECT_TRUE(scan_path_available(best_scan_path()));
+#if VORDAX32_SIMD_X86
+  EXPECT_TRUE(scan_path_available(scan_path::sse2));
+  EXPECT_NE(best_scan_path(), scan_path::portable);
+#else
+  EXPECT_EQ(best_scan_path(), scan_path::portable);
+#endif
 }
 
 }  // namespace

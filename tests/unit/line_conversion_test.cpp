@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "scan_paths.h"
 #include "test_files.h"
 
 namespace vordax32 {
@@ -25,6 +26,17 @@ std::string bad(int line) { return "\nWarning: Bad hex data in line #" + std::to
 std::string repeat(const std::string& piece, int times) {
   std::string text;
   for (int i = 0; i < times; ++i) text += piece;
+  return text;
+}
+
+// Lines 9, 10, 99, 100, 999 and 1000 warn, every other line is empty.
+std::string line_number_boundaries() {
+  std::string text;
+  for (int line = 1; line <= 1000; ++line) {
+    if (line == 9 || line == 10 || line == 999 || line == 1000) text += "0 G";
+    if (line == 99 || line == 100) text += "7 G";
+    text += '\n';
+  }
   return text;
 }
 
@@ -92,16 +104,71 @@ std::vector<listing_case> listing_cases() {
        "", "", 0},
       {"CR before 0x1A", "100 01\r\x1A\n200 02\n", "01", "", 1},
       {"an empty listing", "", "", "", 0},
+      {"warnings at the line numbers where digits are added", line_number_boundaries(), "",
+       bad(9) + bad(10) + mismatch(99) + bad(99) + bad(100) + mismatch(999) + bad(999) + bad(1000),
+       1000},
+      {"a long line after a longer one",
+       "0" + repeat(" AB", 50000) + "\nC350" + repeat(" CD", 30000) + "\n",
+       repeat("AB ", 50000) + repeat("CD ", 29999) + "CD", "", 2},
+      {"a field cut by a NUL, then more fields",
+       "100 1\0"
+       "2 G\n101 03\n"s,
+       "01 03", "", 2},
+      {"CR then LF with blanks between are two line ends", "100 01\r \n101 02\n", "01 02", "", 3},
+      {"a bad last field ending a block, blanks in the next",
+       "0" + repeat(" 01", 20) + "  G \n14" + repeat(" AA", 30) + "\n",
+       repeat("01 ", 20) + repeat("AA ", 29) + "AA", bad(1) + bad(1), 2},
+      {"a long line of good and bad fields", "0" + repeat(" 01 G", 40) + "\n",
+       repeat("01 ", 39) + "01", repeat(bad(1), 40), 1},
+      {"a last line of blanks in a block with a bad field", "0 G\n" + std::string(60, ' '), "",
+       bad(1), 2},
+      {"a nine-digit address inside a block",
+       "0 01 02 03 04 05 06\n100000006" + repeat(" 07", 20) + "\n",
+       "01 02 03 04 05 06 " + repeat("07 ", 19) + "07", "", 2},
+      {"an eight-digit address inside a block",
+       "0 01 02 03 04 05 06\n10000006" + repeat(" 07", 20) + "\n",
+       "01 02 03 04 05 06 " + repeat("07 ", 19) + "07", mismatch(2), 2},
+      {"a nine-digit address that ends a block",
+       "0 01 02\n" + std::string(47, ' ') + "130000002 03\n30000003" + repeat(" 04", 20) + "\n",
+       "01 02 03 " + repeat("04 ", 19) + "04", mismatch(2), 3},
+      {"a block of nothing but blanks after a line end ends the listing",
+       "0" + repeat(" 01", 20) + "  \n" + std::string(64, ' '), repeat("01 ", 19) + "01", "", 2},
+      {"a bad field, blanks, then CR", "100 G \r100 01\n", "01", bad(1) + bad(1), 2},
+      {"a bad field, blanks, then NUL", "100 G \0 junk\n100 01\n"s, "01", bad(1) + bad(1), 2},
       {"a lone newline", "\n", "", "", 1},
   };
 }
 
-class ListingConversion : public ::testing::TestWithParam<buffer_sizes> {};
+struct conversion_setup {
+  buffer_sizes sizes;
+  scan_path path;
+  std::string name;
+};
+
+std::vector<conversion_setup> setups() {
+  std::vector<conversion_setup> all;
+  for (const scan_path path : testing::available_scan_paths()) {
+    for (const buffer_sizes sizes :
+         {buffer_sizes{1, 1}, buffer_sizes{2, 2}, buffer_sizes{3, 1}, buffer_sizes{7, 3},
+          buffer_sizes{64, 255}, buffer_sizes{65, 4096}, buffer_sizes{100, 33},
+          buffer_sizes{64, 30}, testing::default_sizes}) {
+      all.push_back({sizes, path,
+                     std::string(scan_path_name(path)) + "_input_" + std::to_string(sizes.input) +
+                         "_output_" + std::to_string(sizes.output)});
+    }
+  }
+  return all;
+}
+
+void PrintTo(const conversion_setup& setup, std::ostream* os) { *os << setup.name; }
+
+class ListingConversion : public ::testing::TestWithParam<conversion_setup> {};
 
 TEST_P(ListingConversion, ConvertsEveryListingAlike) {
   for (const listing_case& row : listing_cases()) {
     SCOPED_TRACE("listing: " + row.name);
-    const testing::conversion_result result = convert_text(row.listing, GetParam());
+    const testing::conversion_result result =
+        convert_text(row.listing, GetParam().sizes, GetParam().path);
     EXPECT_EQ(result.outcome, conversion_outcome::completed);
     EXPECT_EQ(as_hex(result.bytes), row.bytes);
     EXPECT_EQ(result.warnings, row.warnings);
@@ -110,13 +177,9 @@ TEST_P(ListingConversion, ConvertsEveryListingAlike) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(BufferSizes, ListingConversion,
-                         ::testing::Values(buffer_sizes{1, 1}, buffer_sizes{2, 2},
-                                           buffer_sizes{3, 1}, buffer_sizes{7, 3},
-                                           buffer_sizes{64, 255}, testing::default_sizes),
-                         [](const ::testing::TestParamInfo<buffer_sizes>& info) {
-                           return "input_" + std::to_string(info.param.input) + "_output_" +
-                                  std::to_string(info.param.output);
+INSTANTIATE_TEST_SUITE_P(PathsAndBufferSizes, ListingConversion, ::testing::ValuesIn(setups()),
+                         [](const ::testing::TestParamInfo<conversion_setup>& info) {
+                           return info.param.name;
                          });
 
 TEST(LineConversion, CountsOnFromEachLinesOwnAddress) {
@@ -141,8 +204,9 @@ TEST(LineConversion, CountsGoPastFourGigabytesWithoutWrapping) {
   state.bytes_converted = 0xFFFFFFFF;
   unsigned char bytes[4];
   std::FILE* stream = testing::open_capture();
-  const converted_batch batch = convert_line(c, state, value_buffer{bytes, 4}, stream);
+  const converted_batch batch = convert_lines(c, state, value_buffer{bytes, 4}, stream);
   const std::string warnings = testing::close_capture(stream);
+  EXPECT_TRUE(batch.text_ended);
   EXPECT_EQ(batch.byte_count, 1u);
   EXPECT_EQ(state.bytes_converted, 0x100000000u);
   EXPECT_EQ(warnings, "\nWarning: Bad hex data in line #4294967301");

@@ -31,24 +31,19 @@ struct translation_case {
   std::string delivered;
 };
 
-TEST(TextInput, MakesLineEndsUniformAtEveryBufferSize) {
+TEST(TextInput, DeliversEveryByteUpToTheEndOfDataMarkerAtEveryBufferSize) {
   using namespace std::string_literals;
   const translation_case cases[] = {
       {"", ""},
       {"100 01\n", "100 01\n"},
-      {"a\r\nb\r\n", "a\nb\n"},
-      {"a\rb\r", "a\nb\n"},
-      {"a\r\r\r\nb", "a\nb"},
-      {"a\r\r\n\r\nb", "a\n\nb"},
-      {"a\n\rb", "a\n\nb"},
-      {"a\r\n\nb", "a\n\nb"},
-      {"\r\r\r", "\n"},
+      {"a\r\nb\r\n", "a\r\nb\r\n"},  // line ends are line conversion's business
+      {"a\r\r\r\nb", "a\r\r\r\nb"},
       {"a\x1A"
        "b\n",
        "a"},
       {"\x1A", ""},
-      {"a\r\x1A\nb", "a\n"},
-      {"a\0b\tc\xFF\x0C\n"s, "a\0b\tc\xFF\x0C\n"s},  // nothing else is changed
+      {"a\r\x1A\nb", "a\r"},
+      {"a\0b\tc\xFF\x0C\n"s, "a\0b\tc\xFF\x0C\n"s},
   };
   for (const std::size_t capacity : {1, 2, 3, 5, 4096}) {
     for (const translation_case& row : cases) {
