@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Times vordax32 on every listing shape against `wc -l` on the same file, for
 # the SIMD build and the portable one, against other tools that turn hex text
 # into bytes, and measures its memory.

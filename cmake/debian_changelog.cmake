@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Writes a Debian changelog from CHANGELOG.md, for the package's
 # /usr/share/doc/<package>/changelog.gz. Run as a script:
 #   cmake -DCHANGELOG=CHANGELOG.md -DOUTPUT=changelog -DPACKAGE=name

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The hardening that distributions build with, on by default for optimised
 # builds: stack protector, stack clash protection, FORTIFY_SOURCE, control-flow
 # protection on x86-64, a position-independent executable and read-only

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Installation and packages: the tool, its manual page, the user documentation,
 # the licence and the changelog, as a Debian package and a tarball.
 #

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The same listing converted on every path of the block scanner and through
 // buffers of different sizes must give the same bytes, the same warnings and
 // the same line count: the portable path is the reference for the SIMD ones,

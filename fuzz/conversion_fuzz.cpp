@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The whole conversion on arbitrary bytes: it ends, writes exactly the bytes
 // it counts, counts every line, and warns only about lines that exist.
 #include <cstddef>

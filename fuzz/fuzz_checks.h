@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What every conversion must satisfy, checked independently of the converter.
 #ifndef VORDAX32_FUZZ_FUZZ_CHECKS_H_
 #define VORDAX32_FUZZ_FUZZ_CHECKS_H_

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs a fuzz target on given files, or on every file of given folders, for
 // builds without libFuzzer: the targets then still build, and the corpus
 // still runs as a test.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "binary_output.h"
 
 #include <cerrno>

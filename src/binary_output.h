@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Buffered writing of raw bytes to a file descriptor, with a sticky error
 // indication: once a write to the file fails, the output stays failed.
 #ifndef VORDAX32_BINARY_OUTPUT_H_

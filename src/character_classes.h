@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What each byte of a listing is. This table is the one definition of the
 // character classes: the predicates below read it, and every block classifier
 // (the portable one and the SIMD ones) is built from it or checked against it

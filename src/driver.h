@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The command-line front end: arguments, the two files, the read loop, the
 // messages and the exit status.
 #ifndef VORDAX32_DRIVER_H_

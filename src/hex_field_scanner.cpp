@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "hex_field_scanner.h"
 
 #include <bit>

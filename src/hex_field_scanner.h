@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The character level of the listing, a block of 64 characters at a time: where
 // the digits, blanks and line ends of a block stand, as one bit a character,
 // and the byte that a field ending at each position would give. Knows nothing

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The lines of the listing into bytes: each line's address checked against the
 // running count, its value fields converted, its bad fields reported.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the tool needs from the operating system, and nothing else: the console
 // set up, the two files opened, read, written and closed, and file names shown
 // back as typed. Every difference between platforms lives behind these

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The input/output layer on POSIX systems (Linux, the BSDs, macOS): only what
 // POSIX.1-2008 provides.
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The input/output layer on Windows (mingw-w64 or MSVC): the C runtime's file
 // descriptors in binary mode, names as UTF-16, and a file's identity by its
 // volume serial number and file index.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reading the hex listing as text: a buffered file descriptor whose data reaches
 // the scanners with its end marked.
 //

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Cross-compiles for aarch64-linux-gnu with Debian's cross toolchain
 # (g++-aarch64-linux-gnu) and runs the tests under qemu-user (qemu-aarch64).
 set(CMAKE_SYSTEM_NAME Linux)

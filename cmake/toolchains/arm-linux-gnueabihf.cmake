@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Cross-compiles for arm-linux-gnueabihf with Debian's cross toolchain
 # (g++-arm-linux-gnueabihf) and runs the tests under qemu-user (qemu-arm).
 set(CMAKE_SYSTEM_NAME Linux)

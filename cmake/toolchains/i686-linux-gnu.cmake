@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Cross-compiles for 32-bit x86 Linux with Debian's cross toolchain
 # (g++-i686-linux-gnu). An x86-64 kernel runs the executables itself: the
 # cross toolchain's own loader starts them with the target's libraries, so no

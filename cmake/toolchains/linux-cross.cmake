@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Shared by the Linux cross toolchain files, which set vordax32_target to the
 # target's triple first: Debian's cross compilers (g++-<triple>), the target's
 # libraries under /usr/<triple>, and the program that runs the target's

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Cross-compiles for s390x-linux-gnu with Debian's cross toolchain
 # (g++-s390x-linux-gnu) and runs the tests under qemu-user (qemu-s390x).
 set(CMAKE_SYSTEM_NAME Linux)

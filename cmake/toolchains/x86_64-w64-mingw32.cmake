@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Windows x64 with Debian's mingw-w64 (the POSIX-threads compilers, which
 # std::thread in GoogleTest needs). The tests run under wine when it is
 # installed: set WINEPREFIX to keep its state out of your home folder.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Runs one command-line case against the built tool, in a scratch folder.
 #
 # Usage: run_case.sh PATH_TO_VORDAX32 CASE_FOLDER [EMULATOR [ARGUMENT...]]

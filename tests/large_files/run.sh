@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Files at the sizes where a 32-bit build without 64-bit file offsets fails:
 # a listing past 4 GiB (sparse, so it takes no room) and a binary file past
 # 2 GiB (which takes that much room until the case ends). Exits 77, skipped,

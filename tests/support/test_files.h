@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Helpers for tests that need real file descriptors: anonymous in-memory files
 // to feed the converter, and a whole conversion run on a string.
 #ifndef VORDAX32_TESTS_SUPPORT_TEST_FILES_H_

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Listings run through the whole read loop, each at several buffer sizes: a
 // field, a line end or a carriage-return run that straddles a buffer boundary
 // must never change what is converted or warned about.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The ways of scanning blocks that this build and this processor can take, for
 // tests that run once a path.
 #ifndef VORDAX32_TESTS_UNIT_SCAN_PATHS_H_
