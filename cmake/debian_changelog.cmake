@@ -3,8 +3,10 @@
 # /usr/share/doc/<package>/changelog.gz. Run as a script:
 #   cmake -DCHANGELOG=CHANGELOG.md -DOUTPUT=changelog -DPACKAGE=name
 #         -DMAINTAINER="Name <address>" -P debian_changelog.cmake
-# CHANGELOG.md holds "## VERSION (YYYY-MM-DD)" headings, each followed by
-# "- " items that may continue on indented lines.
+# CHANGELOG.md holds "## VERSION (YYYY-MM-DD)" or "## VERSION (YYYY-MM-DD HH:MM)"
+# headings (UTC), each followed by "- " items that may continue on indented
+# lines. Debian wants every entry later than the one before it, so two
+# releases on one day need their times.
 
 foreach(required CHANGELOG OUTPUT PACKAGE MAINTAINER)
   if(NOT DEFINED ${required})
@@ -49,16 +51,20 @@ macro(close_entry)
 endmacro()
 
 foreach(line IN LISTS lines)
-  if(line MATCHES "^## ([0-9][^ ]*) \\(([0-9][0-9][0-9][0-9])-([0-9][0-9])-([0-9][0-9])\\)")
+  if(line MATCHES "^## ([0-9][^ ]*) \\(([0-9][0-9][0-9][0-9])-([0-9][0-9])-([0-9][0-9])( [0-9][0-9]:[0-9][0-9])?\\)")
     close_entry()
     set(version ${CMAKE_MATCH_1})
     set(year ${CMAKE_MATCH_2})
     math(EXPR month "${CMAKE_MATCH_3}")
     math(EXPR day "${CMAKE_MATCH_4}")
+    set(time "00:00")
+    if(CMAKE_MATCH_5)
+      string(STRIP "${CMAKE_MATCH_5}" time)
+    endif()
     day_of_week(${year} ${month} ${day} weekday)
     math(EXPR month_index "${month} - 1")
     list(GET month_names ${month_index} month_name)
-    set(entry_date "${weekday}, ${day} ${month_name} ${year} 00:00:00 +0000")
+    set(entry_date "${weekday}, ${day} ${month_name} ${year} ${time}:00 +0000")
     string(APPEND text "${PACKAGE} (${version}) unstable; urgency=medium\n\n")
     set(entry_open TRUE)
   elseif(entry_open AND line MATCHES "^- (.*)")
