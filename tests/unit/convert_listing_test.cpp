@@ -24,7 +24,9 @@ class ListingWithUnreadableTail : public ::testing::Test {
                     "lacks";
   }
   void fill(const std::string&, const std::string&) {}
-  testing::conversion_result convert() { return {}; }
+  testing::conversion_result convert(testing::buffer_sizes = {}) { return {}; }
+  std::size_t page_size = 0;
+  char* page = nullptr;
 };
 #else
 // A listing that can be read only up to the end of one page: the page after it
