@@ -247,7 +247,10 @@ bool scan_path_available(scan_path path) {
   if (path == scan_path::portable) return true;
 #if VORDAX32_SIMD_X86
   if (path == scan_path::sse2) return true;  // every x86-64 processor has it
-  static const bool has_avx2 = __builtin_cpu_supports("avx2") != 0;
+  // The AVX2 path also uses the bit instructions (VORDAX32_AVX2_TARGET), which
+  // a processor or a virtual machine may leave out even where it has AVX2.
+  static const bool has_avx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
+                               __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("popcnt");
   return path == scan_path::avx2 && has_avx2;
 #else
   return false;

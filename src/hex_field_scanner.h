@@ -23,6 +23,11 @@
 #define VORDAX32_SIMD_X86 0
 #endif
 
+// What the AVX2 path is compiled for: AVX2 and the bit instructions (count
+// trailing zeros, clear the lowest bit, population count) that its walk uses
+// at every field. scan_path_available checks for each of them.
+#define VORDAX32_AVX2_TARGET __attribute__((target("avx2,bmi,bmi2,popcnt")))
+
 namespace vordax32 {
 
 inline constexpr std::size_t block_size = 64;

@@ -282,8 +282,8 @@ constexpr auto gather_shuffles = [] {
 // store_fields with one shuffle for every eight characters, whatever they
 // hold: no branch depends on where the fields fall. (A call of its own: the
 // walk that calls it is compiled for every processor.)
-__attribute__((target("avx2,bmi,bmi2,popcnt,lzcnt"))) unsigned char* store_fields_avx2(
-    const scanned_block& block, std::uint64_t ends, unsigned char* out) {
+VORDAX32_AVX2_TARGET unsigned char* store_fields_avx2(const scanned_block& block,
+                                                      std::uint64_t ends, unsigned char* out) {
   for (std::size_t group = 0; group < block_size / 8; ++group) {
     const unsigned mask = static_cast<unsigned>(ends >> (8 * group)) & 0xFFu;
     const __m128i pairs =
@@ -673,10 +673,8 @@ converted_batch convert_lines_sse2(cursor& c, conversion_state& state, value_buf
   return convert_lines_with<scan_block_sse2, false>(c, state, values, warnings);
 }
 
-// Processors with AVX2 also have the bit instructions (count trailing zeros,
-// clear the lowest bit, population count) that the walk uses at every field.
-__attribute__((target("avx2,bmi,bmi2,popcnt,lzcnt"))) converted_batch convert_lines_avx2(
-    cursor& c, conversion_state& state, value_buffer values, std::FILE* warnings) {
+VORDAX32_AVX2_TARGET converted_batch convert_lines_avx2(cursor& c, conversion_state& state,
+                                                        value_buffer values, std::FILE* warnings) {
   return convert_lines_with<scan_block_avx2, true>(c, state, values, warnings);
 }
 #endif
