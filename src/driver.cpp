@@ -66,8 +66,7 @@ conversion_outcome convert_listing(text_input& input, binary_output& output,
       const auto in_batch =
           static_cast<std::size_t>(std::min<std::uint64_t>(cut_bytes, batch.byte_count));
       commit_room(output, batch.byte_count - in_batch);
-      output.used -=
-          static_cast<std::size_t>(std::min<std::uint64_t>(cut_bytes - in_batch, output.used));
+      take_back(output, cut_bytes - in_batch);
       return conversion_outcome::read_failed;
     }
     commit_room(output, batch.byte_count);
