@@ -22,10 +22,10 @@ struct text_input {
   int read_error;
 };
 
-// A reading position in the buffered text. The text in the buffer always ends
-// in a NUL at `end`, so scanners run without a bounds check; only when they
-// meet a NUL do they ask whether it is that sentinel and, if so, refill. To the
-// scanners the text is therefore one unbroken run whatever the buffer size.
+// A reading position in the buffered text, which ends at `end` (where a NUL
+// always stands too). Line conversion reads whole blocks while one fits
+// before `end` and single characters up to it, then refills: to it the text is
+// one unbroken run whatever the buffer size.
 struct cursor {
   const unsigned char* at;
   const unsigned char* end;
@@ -35,7 +35,7 @@ struct cursor {
 // `storage` must hold capacity + 1 bytes (capacity >= 1) and outlive the input.
 void open_text_input(text_input& input, int fd, unsigned char* storage, std::size_t capacity);
 
-// A cursor before the first character; the first peek fills the buffer.
+// A cursor before the first character; the first refill fills the buffer.
 cursor start_reading(text_input& input);
 
 // A cursor over `length` characters of memory that end in a NUL at text[length].
@@ -45,16 +45,6 @@ cursor cursor_over(const unsigned char* text, std::size_t length);
 // the end of the data or after a read error (see text_input::failed); the
 // cursor then rests on a sentinel NUL, which reads as a line end.
 bool refill(cursor& c);
-
-// The character under the cursor, refilling first when the cursor stands on the
-// sentinel. NUL here means a NUL in the data or, with at == end, the end of it.
-inline unsigned char peek(cursor& c) {
-  if (*c.at == '\0' && c.at == c.end) refill(c);
-  return *c.at;
-}
-
-// True when no character is left to read.
-inline bool at_end_of_text(cursor& c) { return peek(c) == '\0' && c.at == c.end; }
 
 }  // namespace vordax32
 

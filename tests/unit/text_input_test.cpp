@@ -13,6 +13,9 @@
 namespace vordax32 {
 namespace {
 
+// Whether a character is left to read, refilling when the buffer is used up.
+bool more_text(cursor& c) { return c.at != c.end || refill(c); }
+
 // Everything the cursor delivers, refilling through buffers of `capacity`.
 std::string delivered(const std::string& raw, std::size_t capacity) {
   const int fd = testing::memory_file_with(raw);
@@ -21,7 +24,7 @@ std::string delivered(const std::string& raw, std::size_t capacity) {
   open_text_input(input, fd, storage.data(), capacity);
   cursor c = start_reading(input);
   std::string text;
-  while (!at_end_of_text(c)) text += static_cast<char>(*c.at++);
+  while (more_text(c)) text += static_cast<char>(*c.at++);
   ::close(fd);
   EXPECT_FALSE(input.failed);
   return text;
@@ -62,7 +65,7 @@ TEST(TextInput, StopsReadingAtTheEndOfDataMarker) {
   text_input input{};
   open_text_input(input, fd, storage, 8);
   cursor c = start_reading(input);
-  while (!at_end_of_text(c)) ++c.at;
+  while (more_text(c)) ++c.at;
   EXPECT_TRUE(input.at_end);
   EXPECT_EQ(::lseek(fd, 0, SEEK_CUR), 8);
   ::close(fd);
@@ -79,7 +82,7 @@ TEST(TextInput, AFailedReadEndsTheTextAndIsRecorded) {
   text_input input{};
   open_text_input(input, fd, storage, 64);
   cursor c = start_reading(input);
-  EXPECT_TRUE(at_end_of_text(c));
+  EXPECT_FALSE(more_text(c));
   EXPECT_TRUE(input.failed);
   EXPECT_EQ(input.read_error, EIO);
   EXPECT_FALSE(refill(c));  // and it stays ended
@@ -129,7 +132,7 @@ class ListingChangedWhileRead : public ::testing::Test {
     open_text_input(input, fd, storage, 64);
     cursor c = start_reading(input);
     std::string text;
-    while (!at_end_of_text(c)) {
+    while (more_text(c)) {
       text += static_cast<char>(*c.at++);
       if (text.size() == 64) change(fd);
     }
