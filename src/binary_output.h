@@ -5,7 +5,6 @@
 #define VORDAX32_BINARY_OUTPUT_H_
 
 #include <cstddef>
-#include <cstdint>
 
 namespace vordax32 {
 
@@ -33,12 +32,6 @@ output_room reserve_room(binary_output& output, std::size_t minimum);
 
 // Appends the first `length` bytes of the room last reserved.
 inline void commit_room(binary_output& output, std::size_t length) { output.used += length; }
-
-// Takes back up to `length` of the last bytes committed, as far as the buffer
-// still holds them: what was passed on stays passed on.
-inline void take_back(binary_output& output, std::uint64_t length) {
-  output.used -= length < output.used ? static_cast<std::size_t>(length) : output.used;
-}
 
 // Passes on what the buffer holds. Returns false when the output has failed.
 bool flush_binary_output(binary_output& output);

@@ -61,12 +61,12 @@ conversion_outcome convert_listing(text_input& input, binary_output& output,
         convert_lines(c, state, value_buffer{room.bytes, room.size}, warnings);
     if (input.failed) {
       // The line that the failure cut short is dropped: its bytes are the last
-      // ones placed, in this batch and, for a long line, still in the buffer.
-      const std::uint64_t cut_bytes = state.line.line_bytes;
-      const auto in_batch =
-          static_cast<std::size_t>(std::min<std::uint64_t>(cut_bytes, batch.byte_count));
+      // ones placed in this batch. Those of its earlier batches, when it spans
+      // several, are no longer in the buffer: a batch ends inside a line only
+      // when its room runs short, and the next reserve_room passes it on.
+      const auto in_batch = static_cast<std::size_t>(
+          std::min<std::uint64_t>(state.line.line_bytes, batch.byte_count));
       commit_room(output, batch.byte_count - in_batch);
-      take_back(output, cut_bytes - in_batch);
       return conversion_outcome::read_failed;
     }
     commit_room(output, batch.byte_count);
