@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "line_conversion.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstring>
@@ -333,19 +334,31 @@ VORDAX32_WALK block_masks masks_of(const scanned_block& block, bool after_carria
   return m;
 }
 
-// The last eight digits of the field from `first` to `end`, two a step from
-// its end: pairs[i] holds characters i - 1 and i, and stands for the field
-// while i is not before its start (at its start, the character before is a
-// blank or a line end, which counts as 0). No branch depends on its length.
+// The ends of the fields that hold nothing but digits. Adding each field's
+// start to the field characters that are digits carries it along its field,
+// past its end, unless a character that is no digit stops it; the bits where
+// a carry came out, moved back by one, are the ends of the valid fields.
+VORDAX32_WALK std::uint64_t valid_field_ends(const block_masks& m) {
+  const std::uint64_t carried = ((m.field_chars & ~m.others) + m.field_starts) & ~m.field_chars;
+  return carried >> 1 & m.field_ends;
+}
+
+// The last eight digits of the field from `first` to `end`: pairs[end],
+// pairs[end - 2], pairs[end - 4] and pairs[end - 6] hold them two at a time,
+// as far as they are not before `first` (pairs[first] counts the separator
+// before the field as 0, so a field of odd length needs no care). The pairs
+// before the field, or before the block (their index wraps), are cleared
+// together by one mask; no branch depends on the field's length.
 VORDAX32_WALK std::uint32_t address_from_pairs(const scanned_block& block, unsigned first,
                                                unsigned end) {
-  std::uint32_t address = 0;
-  for (unsigned step = 0; step < 4; ++step) {
-    const auto inside = static_cast<unsigned>(end >= first + 2 * step);  // 1 or 0
-    const std::uint32_t pair = block.pairs[end - 2 * step * inside];
-    address |= (pair & (0u - inside)) << (8 * step);
-  }
-  return address;
+  constexpr unsigned in_block = block_size - 1;
+  const std::uint32_t digits = std::uint32_t{block.pairs[end]} |
+                               std::uint32_t{block.pairs[(end - 2) & in_block]} << 8 |
+                               std::uint32_t{block.pairs[(end - 4) & in_block]} << 16 |
+                               std::uint32_t{block.pairs[(end - 6) & in_block]} << 24;
+  const unsigned more_pairs = (end - first) / 2;  // pairs inside the field beyond pairs[end]
+  const unsigned kept_bits = 8 * (more_pairs < 3 ? more_pairs + 1 : 4);
+  return static_cast<std::uint32_t>(digits & ((std::uint64_t{1} << kept_bits) - 1));
 }
 
 // Characters first to end - 1 belong to the field being read (which may have
@@ -434,26 +447,13 @@ VORDAX32_WALK unsigned read_values(conversion& cv, const unsigned char* text,
   std::uint64_t ends = m.field_ends & span;
   if (ends != 0) {
     const unsigned last_end = highest(ends);
-    bool last_bad = false;
-    unsigned char* out = cv.out;
-    if ((m.others & span) == 0) {  // every field is valid
-      out = store_fields<vector_store>(block, ends, out);
-      place_bytes(cv, static_cast<std::size_t>(out - cv.out));
-    } else {
-      std::uint64_t starts = m.field_starts & span;
-      for (; ends != 0; ends &= ends - 1, starts &= starts - 1) {
-        const unsigned end = lowest(ends);
-        last_bad = (m.others & bits_between(lowest(starts), end)) != 0;
-        if (last_bad) {
-          ++line.bad_fields;
-        } else {
-          *out++ = block.pairs[end];
-          place_bytes(cv, 1);
-        }
-      }
-    }
+    const std::uint64_t valid = (m.others & span) == 0 ? ends : ends & valid_field_ends(m);
+    const std::uint64_t bad = ends & ~valid;
+    unsigned char* const out = store_fields<vector_store>(block, valid, cv.out);
+    place_bytes(cv, static_cast<std::size_t>(out - cv.out));
     cv.out = out;
-    line.bad_then_blank = last_bad && last_end + 1 < stop;
+    line.bad_fields += field_count(bad);
+    line.bad_then_blank = (bad >> last_end & 1) != 0 && last_end + 1 < stop;
   }
 
   if (tail < 64) {
@@ -470,12 +470,9 @@ VORDAX32_WALK unsigned read_values(conversion& cv, const unsigned char* text,
   return stop + 1;
 }
 
-// The lines that end in this block, given by the bits of `ends`: the first
-// closes the current line, with its warnings; any others hold no field.
-VORDAX32_WALK void close_lines(conversion& cv, std::uint64_t ends) {
-  if (ends == 0) return;
-  end_line(cv);
-  cv.state.line_number += field_count(ends) - 1;
+// The warning of an address that broke the count, on line `line_number`.
+void warn_mismatch(conversion& cv, std::uint64_t line_number) {
+  warn(cv.warnings, "\nWarning: Address mismatch on line #", line_number);
 }
 
 // The rest of a block from `at`, when the block holds only digits, blanks and
@@ -488,12 +485,17 @@ VORDAX32_WALK void close_lines(conversion& cv, std::uint64_t ends) {
 //   - adding the address starts to the mask of field characters carries each
 //     through its field to the character after its end.
 // The value fields are then all the other field ends; their bytes are stored
-// in one go. What is left a line at a time is its address and line end.
+// in one go. What is left a line at a time is the check of its address
+// against the count: the values before it, from the line before, are counted
+// at once. The only warnings such a block can hold are address mismatches
+// (and those the line in progress owes), so they are given as they are found,
+// which is in the order of their lines.
 template <bool vector_store>
 VORDAX32_WALK void convert_plain_block(conversion& cv, const unsigned char* text,
                                        const scanned_block& block, const block_masks& m,
                                        unsigned at) {
-  line_progress& line = cv.state.line;
+  conversion_state& state = cv.state;
+  line_progress& line = state.line;
   const std::uint64_t live = bits_from(at);
   const std::uint64_t gaps = ~m.field_chars & live;
   const std::uint64_t fields = m.field_chars & live;
@@ -509,30 +511,56 @@ VORDAX32_WALK void convert_plain_block(conversion& cv, const unsigned char* text
   const bool address_tail = (address_starts & tail_bit) != 0;
   address_starts &= ~tail_bit;
 
-  unsigned char* const values = cv.out;
-  cv.out = store_fields<vector_store>(block, value_ends, values);
+  cv.out = store_fields<vector_store>(block, value_ends, cv.out);
+  const std::size_t value_count = field_count(value_ends);
+  state.bytes_converted += value_count;
 
-  // In order: the values before each address (which belong to the line before
-  // it), the line ends before it, then the address itself.
+  // The first line end closes the line in progress: its warnings come first.
+  if (line_ends != 0 && (line.mismatch || line.bad_fields != 0)) give_warnings(cv);
+
+  std::uint32_t expected = state.expected_address;
+  bool address_seen = state.address_seen;
+  bool last_mismatch = false;  // of the last address found
   std::uint64_t values_left = value_ends;
-  std::uint64_t ends_left = line_ends;
   std::uint64_t ends_of_addresses = address_ends;
-  for (; address_starts != 0; address_starts &= address_starts - 1) {
-    const unsigned first = lowest(address_starts);
+  for (std::uint64_t starts = address_starts; starts != 0; starts &= starts - 1) {
+    const unsigned first = lowest(starts);
     const unsigned end = lowest(ends_of_addresses);
     ends_of_addresses &= ends_of_addresses - 1;
     const std::uint64_t before = bits_below(first);
-    place_bytes(cv, field_count(values_left & before));
+    expected += static_cast<std::uint32_t>(field_count(values_left & before));
     values_left &= ~before;
-    close_lines(cv, ends_left & before);
-    ends_left &= ~before;
-    take_address(cv.state, address_from_pairs(block, first, end));
+    const std::uint32_t address = address_from_pairs(block, first, end);
+    last_mismatch = address_seen && address != expected;
+    // A line that ends in this block is given its warning now; the last
+    // line's waits for its line end.
+    if (last_mismatch && (line_ends & ~before) != 0) {
+      warn_mismatch(cv, state.line_number + field_count(line_ends & before));
+      last_mismatch = false;
+    }
+    expected = address;
+    address_seen = true;
+  }
+  state.expected_address = expected + static_cast<std::uint32_t>(field_count(values_left));
+  state.address_seen = address_seen;
+
+  // The line in progress after the block: the one after its last line end,
+  // whose address may be here.
+  const std::uint64_t last_line =
+      line_ends != 0 ? bits_from(highest(line_ends) + 1) : ~std::uint64_t{0};
+  const std::uint64_t own_address = address_starts & last_line;
+  if (line_ends != 0) {
+    state.line_number += field_count(line_ends);
+    line = line_progress{};
+  }
+  if (own_address != 0) {
     line.phase = line_phase::between_values;
     line.line_open = true;
+    line.mismatch = last_mismatch;
+    line.line_bytes = field_count(value_ends & ~(own_address - 1));
+  } else if (line_ends == 0) {
+    line.line_bytes += value_count;
   }
-  place_bytes(cv, field_count(values_left));
-  const unsigned last_line_end = ends_left != 0 ? highest(ends_left) : 64;
-  close_lines(cv, ends_left);
 
   if (address_tail) {
     line.line_open = true;
@@ -546,8 +574,7 @@ VORDAX32_WALK void convert_plain_block(conversion& cv, const unsigned char* text
   line.field_bad = false;
   // Blanks after the last line end open the next line; the rest of a line
   // end does not.
-  const unsigned from = last_line_end < 64 ? last_line_end + 1 : at;
-  const bool blanks_open_a_line = (~m.continuing & bits_from(from)) != 0;
+  const bool blanks_open_a_line = (~m.continuing & live & last_line) != 0;
   line.line_open = line.line_open || (line.phase == line_phase::line_start && blanks_open_a_line);
 }
 
@@ -637,13 +664,23 @@ VORDAX32_WALK converted_batch convert_lines_with(cursor& c, conversion_state& st
   warning_buffer messages{warnings, 0, {}};
   conversion cv{state, messages, values.bytes};
   unsigned char* const out_end = values.bytes + values.capacity;
-  scanned_block block;  // NOLINT(cppcoreguidelines-pro-type-member-init): each scan fills it
+  // Blocks are classified a run at a time, then converted: the classifier's
+  // loop keeps its constants in registers, and the conversion has the
+  // registers to itself.
+  constexpr std::size_t run_length = 16;
+  // NOLINTNEXTLINE(cppcoreguidelines-pro-type-member-init): each scan fills its block
+  std::array<scanned_block, run_length> blocks;
   for (;;) {
-    while (c.end - c.at >= static_cast<std::ptrdiff_t>(block_size) &&
-           static_cast<std::size_t>(out_end - cv.out) >= block_room) {
-      scan(c.at, block);
-      convert_block<vector_store>(cv, c.at, block);
-      c.at += block_size;
+    for (;;) {
+      const auto whole_blocks = static_cast<std::size_t>(c.end - c.at) / block_size;
+      const std::size_t rooms = static_cast<std::size_t>(out_end - cv.out) / block_room;
+      const std::size_t run = std::min({whole_blocks, rooms, run_length});
+      if (run == 0) break;
+      for (std::size_t i = 0; i < run; ++i) scan(c.at + i * block_size, blocks[i]);
+      for (std::size_t i = 0; i < run; ++i) {
+        convert_block<vector_store>(cv, c.at, blocks[i]);
+        c.at += block_size;
+      }
     }
     // Too little room left for a block: ask for fresh room, unless this is all
     // the room there is (a buffer smaller than a block), which the character
