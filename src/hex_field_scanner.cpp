@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "hex_field_scanner.h"
 
-#include <array>
 #include <bit>
 #include <utility>
 
@@ -110,35 +109,14 @@ constexpr bool letter_offset_gives_digit_values() {
 }
 static_assert(letter_offset_gives_digit_values());
 
-// A byte repeated over a vector, read from memory where it is used. Built in
-// registers instead, as the compiler would, each constant costs three
-// instructions a block, since the conversion around the classifier leaves no
-// registers to keep them in.
-template <unsigned char byte>
-alignas(32) inline constexpr std::array<unsigned char, 32> repeated_bytes = [] {
-  std::array<unsigned char, 32> bytes{};
-  bytes.fill(byte);
-  return bytes;
-}();
-
-template <unsigned char byte>
-inline __m128i repeated_sse2() {
-  return _mm_load_si128(reinterpret_cast<const __m128i*>(repeated_bytes<byte>.data()));
-}
-
-template <unsigned char byte>
-__attribute__((target("avx2"))) inline __m256i repeated_avx2() {
-  return _mm256_load_si256(reinterpret_cast<const __m256i*>(repeated_bytes<byte>.data()));
-}
-
 template <byte_range range>
 inline __m128i in_range_sse2(__m128i text) {
   static_assert(comparable_range<range>());
   if constexpr (range.first == range.last) {
-    return _mm_cmpeq_epi8(text, repeated_sse2<range.first>());
+    return _mm_cmpeq_epi8(text, _mm_set1_epi8(static_cast<char>(range.first)));
   } else {
-    return _mm_and_si128(_mm_cmpgt_epi8(text, repeated_sse2<range.first - 1>()),
-                         _mm_cmplt_epi8(text, repeated_sse2<range.last + 1>()));
+    return _mm_and_si128(_mm_cmpgt_epi8(text, _mm_set1_epi8(static_cast<char>(range.first - 1))),
+                         _mm_cmplt_epi8(text, _mm_set1_epi8(static_cast<char>(range.last + 1))));
   }
 }
 
@@ -163,10 +141,11 @@ template <byte_range range>
 __attribute__((target("avx2"))) inline __m256i in_range_avx2(__m256i text) {
   static_assert(comparable_range<range>());
   if constexpr (range.first == range.last) {
-    return _mm256_cmpeq_epi8(text, repeated_avx2<range.first>());
+    return _mm256_cmpeq_epi8(text, _mm256_set1_epi8(static_cast<char>(range.first)));
   } else {
-    return _mm256_and_si256(_mm256_cmpgt_epi8(text, repeated_avx2<range.first - 1>()),
-                            _mm256_cmpgt_epi8(repeated_avx2<range.last + 1>(), text));
+    return _mm256_and_si256(
+        _mm256_cmpgt_epi8(text, _mm256_set1_epi8(static_cast<char>(range.first - 1))),
+        _mm256_cmpgt_epi8(_mm256_set1_epi8(static_cast<char>(range.last + 1)), text));
   }
 }
 
@@ -208,8 +187,8 @@ void scan_block_sse2(const unsigned char* block, scanned_block& out) {
     nuls |= mask_sse2(in_class_sse2<class_nul>(text), part);
 
     const __m128i values =
-        _mm_and_si128(digits, _mm_add_epi8(_mm_and_si128(text, repeated_sse2<0x0F>()),
-                                           _mm_and_si128(letters, repeated_sse2<9>())));
+        _mm_and_si128(digits, _mm_add_epi8(_mm_and_si128(text, _mm_set1_epi8(0x0F)),
+                                           _mm_and_si128(letters, _mm_set1_epi8(9))));
     const __m128i before =
         _mm_or_si128(_mm_slli_si128(values, 1), _mm_srli_si128(values_before, 15));
     // Each value is at most 15, so the 16-bit shift keeps it in its byte.
@@ -244,8 +223,8 @@ __attribute__((target("avx2"))) void scan_block_avx2(const unsigned char* block,
     nuls |= mask_avx2(in_class_avx2<class_nul>(text), part);
 
     const __m256i values =
-        _mm256_and_si256(digits, _mm256_add_epi8(_mm256_and_si256(text, repeated_avx2<0x0F>()),
-                                                 _mm256_and_si256(letters, repeated_avx2<9>())));
+        _mm256_and_si256(digits, _mm256_add_epi8(_mm256_and_si256(text, _mm256_set1_epi8(0x0F)),
+                                                 _mm256_and_si256(letters, _mm256_set1_epi8(9))));
     // Each lane's value with the one before it: the lanes moved up by one, the
     // last lane of the previous part coming in at the bottom.
     const __m256i before =
