@@ -132,20 +132,22 @@ void end_fields(conversion& cv) {
   line.bad_then_blank = false;
 }
 
-// The line end: its warnings, in order, then the next line.
-void give_warnings(const conversion& cv) {
-  const line_progress& line = cv.state.line;
-  if (line.mismatch) {
-    warn(cv.warnings, "\nWarning: Address mismatch on line #", cv.state.line_number);
-  }
-  for (std::uint64_t i = 0; i < line.bad_fields; ++i) {
-    warn(cv.warnings, "\nWarning: Bad hex data in line #", cv.state.line_number);
+// The warnings of line `line_number` at its line end, in order. (Given the
+// values, not the line state, so that the state of the block path can stay
+// in registers.)
+void give_warnings(warning_buffer& warnings, bool mismatch, std::uint64_t bad_fields,
+                   std::uint64_t line_number) {
+  if (mismatch) warn(warnings, "\nWarning: Address mismatch on line #", line_number);
+  for (std::uint64_t i = 0; i < bad_fields; ++i) {
+    warn(warnings, "\nWarning: Bad hex data in line #", line_number);
   }
 }
 
 inline void end_line(conversion& cv) {
   line_progress& line = cv.state.line;
-  if (line.mismatch || line.bad_fields != 0) give_warnings(cv);
+  if (line.mismatch || line.bad_fields != 0) {
+    give_warnings(cv.warnings, line.mismatch, line.bad_fields, cv.state.line_number);
+  }
   ++cv.state.line_number;
   line = line_progress{};
 }
@@ -267,32 +269,44 @@ constexpr unsigned highest(std::uint64_t bits) {
 
 #if VORDAX32_SIMD_X86
 // For each 8-bit mask, the shuffle that gathers the bytes at its set bits, in
-// order, to the front.
+// order, to the front: of the first eight bytes of a vector (in gather_shuffles
+// [0]), or of the second eight (in [1]).
 constexpr auto gather_shuffles = [] {
-  std::array<std::array<unsigned char, 8>, 256> shuffles{};
-  for (unsigned mask = 0; mask < 256; ++mask) {
-    unsigned n = 0;
-    for (unsigned bit = 0; bit < 8; ++bit) {
-      if ((mask >> bit & 1) != 0) shuffles[mask][n++] = static_cast<unsigned char>(bit);
+  std::array<std::array<std::array<unsigned char, 8>, 256>, 2> shuffles{};
+  for (unsigned half = 0; half < 2; ++half) {
+    for (unsigned mask = 0; mask < 256; ++mask) {
+      unsigned n = 0;
+      for (unsigned bit = 0; bit < 8; ++bit) {
+        if ((mask >> bit & 1) != 0)
+          shuffles[half][mask][n++] = static_cast<unsigned char>(8 * half + bit);
+      }
+      while (n < 8) shuffles[half][mask][n++] = 0x80;  // a shuffle index that gives 0
     }
-    while (n < 8) shuffles[mask][n++] = 0x80;  // a shuffle index that gives 0
   }
   return shuffles;
 }();
 
-// store_fields with one shuffle for every eight characters, whatever they
-// hold: no branch depends on where the fields fall. (A call of its own: the
-// walk that calls it is compiled for every processor.)
+// store_fields with one shuffle for every sixteen characters, whatever they
+// hold: no branch depends on where the fields fall. The shuffle gathers the
+// bytes of each half to the front of that half; the halves are then stored
+// one after the other. (A call of its own: the walk that calls it is compiled
+// for every processor.)
 VORDAX32_AVX2_TARGET unsigned char* store_fields_avx2(const scanned_block& block,
                                                       std::uint64_t ends, unsigned char* out) {
-  for (std::size_t group = 0; group < block_size / 8; ++group) {
-    const unsigned mask = static_cast<unsigned>(ends >> (8 * group)) & 0xFFu;
+  for (std::size_t group = 0; group < block_size / 16; ++group) {
+    const unsigned low = static_cast<unsigned>(ends >> (16 * group)) & 0xFFu;
+    const unsigned high = static_cast<unsigned>(ends >> (16 * group + 8)) & 0xFFu;
     const __m128i pairs =
-        _mm_loadl_epi64(reinterpret_cast<const __m128i*>(block.pairs + 8 * group));
-    const __m128i shuffle =
-        _mm_loadl_epi64(reinterpret_cast<const __m128i*>(gather_shuffles[mask].data()));
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_shuffle_epi8(pairs, shuffle));
-    out += std::popcount(mask);
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(block.pairs + 16 * group));
+    const __m128 shuffle = _mm_loadh_pi(
+        _mm_castsi128_ps(
+            _mm_loadl_epi64(reinterpret_cast<const __m128i*>(gather_shuffles[0][low].data()))),
+        reinterpret_cast<const __m64*>(gather_shuffles[1][high].data()));
+    const __m128i gathered = _mm_shuffle_epi8(pairs, _mm_castps_si128(shuffle));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out), gathered);
+    out += std::popcount(low);
+    _mm_storeh_pi(reinterpret_cast<__m64*>(out), _mm_castsi128_ps(gathered));
+    out += std::popcount(high);
   }
   return out;
 }
@@ -470,11 +484,6 @@ VORDAX32_WALK unsigned read_values(conversion& cv, const unsigned char* text,
   return stop + 1;
 }
 
-// The warning of an address that broke the count, on line `line_number`.
-void warn_mismatch(conversion& cv, std::uint64_t line_number) {
-  warn(cv.warnings, "\nWarning: Address mismatch on line #", line_number);
-}
-
 // The rest of a block from `at`, when the block holds only digits, blanks and
 // line ends and a line part (not a field) starts at `at`. Then every line's
 // first field is its address and every other field a valid value, and all of
@@ -516,7 +525,9 @@ VORDAX32_WALK void convert_plain_block(conversion& cv, const unsigned char* text
   state.bytes_converted += value_count;
 
   // The first line end closes the line in progress: its warnings come first.
-  if (line_ends != 0 && (line.mismatch || line.bad_fields != 0)) give_warnings(cv);
+  if (line_ends != 0 && (line.mismatch || line.bad_fields != 0)) {
+    give_warnings(cv.warnings, line.mismatch, line.bad_fields, state.line_number);
+  }
 
   std::uint32_t expected = state.expected_address;
   bool address_seen = state.address_seen;
@@ -535,7 +546,7 @@ VORDAX32_WALK void convert_plain_block(conversion& cv, const unsigned char* text
     // A line that ends in this block is given its warning now; the last
     // line's waits for its line end.
     if (last_mismatch && (line_ends & ~before) != 0) {
-      warn_mismatch(cv, state.line_number + field_count(line_ends & before));
+      give_warnings(cv.warnings, true, 0, state.line_number + field_count(line_ends & before));
       last_mismatch = false;
     }
     expected = address;
@@ -578,34 +589,78 @@ VORDAX32_WALK void convert_plain_block(conversion& cv, const unsigned char* text
   line.line_open = line.line_open || (line.phase == line_phase::line_start && blanks_open_a_line);
 }
 
-// Converts the 64 characters at `text`, which `block` classifies. Places at
-// most 32 bytes.
+// Converts the 64 characters at `text`, which `block` classifies, when they
+// are a plain block and the line state is one that convert_plain_block goes
+// on from: a line start, between fields, or a valid field that goes on from
+// the previous block. Returns whether it did. Places at most 32 bytes.
+template <bool vector_store>
+VORDAX32_WALK bool convert_if_plain(conversion& cv, const unsigned char* text,
+                                    scanned_block& block) {
+  line_progress& line = cv.state.line;
+  const block_masks m = masks_of(block, line.after_carriage_return);
+  if ((m.others | m.nuls) != 0 || line.bad_then_blank || line.field_bad ||
+      line.phase == line_phase::skipping) {
+    return false;
+  }
+  unsigned at = 0;
+  if (line.phase == line_phase::in_value) {
+    // The value ends at one of this block's field ends like any other, where
+    // only pairs[0] lacks the digit before; or it ended with the previous
+    // block, and its byte is placed here.
+    const bool ended_before = (m.field_chars & 1) == 0;
+    *cv.out = static_cast<unsigned char>(line.field_value);
+    cv.out += ended_before ? 1 : 0;
+    place_bytes(cv, ended_before ? 1 : 0);
+    block.pairs[0] = static_cast<unsigned char>(block.pairs[0] | (line.field_value & 0x0F) << 4);
+    line.phase = line_phase::between_values;
+  } else if (line.phase == line_phase::in_address) {
+    if (m.field_chars == ~std::uint64_t{0}) return false;  // it goes on past this block
+    // The address ends before the first separator, `at`: its last eight
+    // digits are those here, after as many as fit of those before.
+    at = lowest(~m.field_chars);
+    if (at > 0) {
+      const std::uint32_t digits = address_from_pairs(block, 0, at - 1);
+      line.field_value = at >= 8 ? digits : line.field_value << (4 * at) | digits;
+    }
+    take_address(cv.state, line.field_value);
+    line.phase = line_phase::between_values;
+  }
+  line.after_carriage_return = false;
+  convert_plain_block<vector_store>(cv, text, block, m, at);
+  line.after_carriage_return = (block.carriage_returns & last_bit) != 0;
+  return true;
+}
+
+VORDAX32_WALK bool holds_only_digits_blanks_and_line_ends(const scanned_block& block) {
+  return (block.digits | block.blanks | block.line_feeds | block.carriage_returns) ==
+         ~std::uint64_t{0};
+}
+
+// Converts the blocks from the first on while convert_if_plain takes them;
+// returns how many it did. On nearly every listing that is nearly all of
+// them. It works on a copy of the state that nothing else can reach, which
+// the compiler can keep in registers from block to block.
+template <bool vector_store>
+VORDAX32_WALK std::size_t convert_plain_blocks(conversion& cv, const unsigned char* text,
+                                               scanned_block* blocks, std::size_t count) {
+  conversion_state state = cv.state;
+  conversion here{state, cv.warnings, cv.out};
+  std::size_t done = 0;
+  while (done < count &&
+         convert_if_plain<vector_store>(here, text + done * block_size, blocks[done])) {
+    ++done;
+  }
+  cv.state = state;
+  cv.out = here.out;
+  return done;
+}
+
+// Converts the 64 characters at `text`, which `block` classifies, whatever
+// they hold and wherever the line stands. Places at most 32 bytes.
 template <bool vector_store>
 VORDAX32_WALK void convert_block(conversion& cv, const unsigned char* text, scanned_block& block) {
   line_progress& line = cv.state.line;
   const block_masks m = masks_of(block, line.after_carriage_return);
-  const bool plain = m.others == 0 && m.nuls == 0 && !line.bad_then_blank;
-  // (Bitwise & and |: the phase is as unpredictable as the shape.)
-  const bool simple_phase = (line.phase == line_phase::line_start) |
-                            (line.phase == line_phase::between_values) |
-                            ((line.phase == line_phase::in_value) & (!line.field_bad));
-  if (plain & simple_phase) {
-    // A value that goes on from the previous block ends at one of this block's
-    // field ends like any other, where only pairs[0] lacks the digit before;
-    // or it ended with the previous block, and its byte is placed here.
-    const bool carried = line.phase == line_phase::in_value;
-    const bool ended_before = carried & ((m.field_chars & 1) == 0);
-    *cv.out = static_cast<unsigned char>(line.field_value);
-    cv.out += ended_before ? 1 : 0;
-    place_bytes(cv, ended_before ? 1 : 0);
-    block.pairs[0] =
-        static_cast<unsigned char>(block.pairs[0] | (carried ? (line.field_value & 0x0F) << 4 : 0));
-    line.phase = carried ? line_phase::between_values : line.phase;
-    line.after_carriage_return = false;
-    convert_plain_block<vector_store>(cv, text, block, m, 0);
-    line.after_carriage_return = (block.carriage_returns & last_bit) != 0;
-    return;
-  }
   unsigned at = 0;
   if (in_field(line.phase)) {  // a field goes on from the previous block
     at = m.field_chars == ~std::uint64_t{0} ? 64 : lowest(~m.field_chars);
@@ -677,10 +732,15 @@ VORDAX32_WALK converted_batch convert_lines_with(cursor& c, conversion_state& st
       const std::size_t run = std::min({whole_blocks, rooms, run_length});
       if (run == 0) break;
       for (std::size_t i = 0; i < run; ++i) scan(c.at + i * block_size, blocks[i]);
-      for (std::size_t i = 0; i < run; ++i) {
-        convert_block<vector_store>(cv, c.at, blocks[i]);
-        c.at += block_size;
+      for (std::size_t i = 0; i < run;) {
+        if (holds_only_digits_blanks_and_line_ends(blocks[i])) {
+          i += convert_plain_blocks<vector_store>(cv, c.at + i * block_size, &blocks[i], run - i);
+          if (i == run) break;
+        }
+        convert_block<vector_store>(cv, c.at + i * block_size, blocks[i]);
+        ++i;
       }
+      c.at += run * block_size;
     }
     // Too little room left for a block: ask for fresh room, unless this is all
     // the room there is (a buffer smaller than a block), which the character
