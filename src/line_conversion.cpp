@@ -45,31 +45,55 @@ void pass_on(warning_buffer& warnings) {
   warnings.used = 0;
 }
 
+// 10 to the power of 0 to 19.
+constexpr auto powers_of_ten = [] {
+  std::array<std::uint64_t, 20> powers{};
+  std::uint64_t power = 1;
+  for (auto& p : powers) {
+    p = power;
+    power *= 10;
+  }
+  return powers;
+}();
+
+// The number of decimal digits of `number`: from its bit width, times
+// log10(2) as 1233 / 4096, one short at most, which the table settles.
+constexpr std::size_t decimal_digits(std::uint64_t number) {
+  const std::uint64_t at_least_one = number | 1;
+  const auto guess = static_cast<std::size_t>(std::bit_width(at_least_one)) * 1233 >> 12;
+  return guess + (at_least_one >= powers_of_ten[guess] ? 1 : 0);
+}
+constexpr bool counts_digits_at_every_power_of_ten() {
+  for (std::size_t k = 1; k < powers_of_ten.size(); ++k) {
+    if (decimal_digits(powers_of_ten[k] - 1) != k || decimal_digits(powers_of_ten[k]) != k + 1) {
+      return false;
+    }
+  }
+  return decimal_digits(0) == 1 && decimal_digits(~std::uint64_t{0}) == 20;
+}
+static_assert(counts_digits_at_every_power_of_ten());
+
 // Adds `text` and the line number in decimal, as "%s%u" would, without
-// printf's format parsing.
+// printf's format parsing: straight into the buffer, the digits two at a
+// time from the last.
 template <std::size_t length>
 void warn(warning_buffer& warnings, const char (&text)[length], std::uint64_t line_number) {
   constexpr std::size_t text_length = length - 1;
-  constexpr std::size_t most_digits = 20;  // of any 64-bit number
-  char message[text_length + most_digits];
-  char* const message_end = message + sizeof message;
-  char* digits = message_end;
+  const std::size_t size = text_length + decimal_digits(line_number);
+  if (sizeof warnings.text - warnings.used < size) pass_on(warnings);
+  char* const message = warnings.text + warnings.used;
+  std::memcpy(message, text, text_length);
+  char* digits = message + size;
   while (line_number >= 100) {
     digits -= 2;
     std::memcpy(digits, &digit_pairs[2 * (line_number % 100)], 2);
     line_number /= 100;
   }
   if (line_number >= 10) {
-    digits -= 2;
-    std::memcpy(digits, &digit_pairs[2 * line_number], 2);
+    std::memcpy(digits - 2, &digit_pairs[2 * line_number], 2);
   } else {
-    *--digits = static_cast<char>('0' + line_number);
+    digits[-1] = static_cast<char>('0' + line_number);
   }
-  char* const start = digits - text_length;
-  std::memcpy(start, text, text_length);
-  const auto size = static_cast<std::size_t>(message_end - start);
-  if (sizeof warnings.text - warnings.used < size) pass_on(warnings);
-  std::memcpy(warnings.text + warnings.used, start, size);
   warnings.used += size;
 }
 
@@ -376,8 +400,10 @@ VORDAX32_WALK std::uint32_t address_from_pairs(const scanned_block& block, unsig
 }
 
 // Characters first to end - 1 belong to the field being read (which may have
-// begun in an earlier block). A value keeps its last two digits, pairs[end - 1]
-// when both are here; an address its last eight.
+// begun in an earlier block, and starts at `first` or before it, so a
+// character before `first` in the block is a separator). A value keeps its
+// last two digits, pairs[end - 1] when both are here; an address its last
+// eight: those here, after as many as fit of those before.
 VORDAX32_WALK void extend_field(conversion& cv, const unsigned char* text,
                                 const scanned_block& block, const block_masks& m, unsigned first,
                                 unsigned end) {
@@ -387,9 +413,9 @@ VORDAX32_WALK void extend_field(conversion& cv, const unsigned char* text,
     line.field_value =
         end - first >= 2 ? block.pairs[end - 1] : line.field_value * 16 + digit_values[text[first]];
   } else {
-    for (unsigned i = end - first > 8 ? end - 8 : first; i < end; ++i) {
-      line.field_value = line.field_value * 16 + digit_values[text[i]];
-    }
+    const std::uint32_t digits = address_from_pairs(block, first, end - 1);
+    const unsigned count = end - first;
+    line.field_value = count >= 8 ? digits : line.field_value << (4 * count) | digits;
   }
 }
 
@@ -615,13 +641,9 @@ VORDAX32_WALK bool convert_if_plain(conversion& cv, const unsigned char* text,
     line.phase = line_phase::between_values;
   } else if (line.phase == line_phase::in_address) {
     if (m.field_chars == ~std::uint64_t{0}) return false;  // it goes on past this block
-    // The address ends before the first separator, `at`: its last eight
-    // digits are those here, after as many as fit of those before.
+    // The address ends before the first separator, `at`.
     at = lowest(~m.field_chars);
-    if (at > 0) {
-      const std::uint32_t digits = address_from_pairs(block, 0, at - 1);
-      line.field_value = at >= 8 ? digits : line.field_value << (4 * at) | digits;
-    }
+    if (at > 0) extend_field(cv, text, block, m, 0, at);
     take_address(cv.state, line.field_value);
     line.phase = line_phase::between_values;
   }
