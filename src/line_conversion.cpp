@@ -744,7 +744,7 @@ VORDAX32_WALK converted_batch convert_lines_with(cursor& c, conversion_state& st
   // Blocks are classified a run at a time, then converted: the classifier's
   // loop keeps its constants in registers, and the conversion has the
   // registers to itself.
-  constexpr std::size_t run_length = 16;
+  constexpr std::size_t run_length = 32;
   // NOLINTNEXTLINE(cppcoreguidelines-pro-type-member-init): each scan fills its block
   std::array<scanned_block, run_length> blocks;
   for (;;) {
