@@ -284,9 +284,19 @@ constexpr std::uint64_t bits_between(unsigned first, unsigned last) {
 constexpr unsigned lowest(std::uint64_t bits) {
   return static_cast<unsigned>(std::countr_zero(bits));
 }
+// The number of set bits: std::popcount written out. Where the processor the
+// code is built for has no instruction for it (x86-64 before it had POPCNT,
+// which the portable and SSE2 paths are built for), std::popcount is a call
+// to a library routine; GCC and Clang recognise this form and emit the
+// instruction wherever there is one.
 constexpr std::size_t field_count(std::uint64_t bits) {
-  return static_cast<std::size_t>(std::popcount(bits));
+  bits -= bits >> 1 & 0x5555555555555555u;                                  // per 2 bits
+  bits = (bits & 0x3333333333333333u) + (bits >> 2 & 0x3333333333333333u);  // per 4
+  bits = (bits + (bits >> 4)) & 0x0F0F0F0F0F0F0F0Fu;                        // per 8
+  return static_cast<std::size_t>((bits * 0x0101010101010101u) >> 56);      // their sum
 }
+static_assert(field_count(0) == 0 && field_count(~std::uint64_t{0}) == 64 &&
+              field_count(0x8000000000000001u) == 2 && field_count(0xF0F0u) == 8);
 constexpr unsigned highest(std::uint64_t bits) {
   return 63 - static_cast<unsigned>(std::countl_zero(bits));
 }
