@@ -137,6 +137,12 @@ std::vector<listing_case> listing_cases() {
       {"a bad field, blanks, then CR", "100 G \r100 01\n", "01", bad(1) + bad(1), 2},
       {"a bad field, blanks, then NUL", "100 G \0 junk\n100 01\n"s, "01", bad(1) + bad(1), 2},
       {"a lone newline", "\n", "", "", 1},
+      // The address 13 crosses into the second block, which holds a bad field;
+      // the one-digit value 5 ends that block, and its byte owes nothing to
+      // the address read before it.
+      {"a one-digit value ending a block after an address from the block before",
+       "0" + repeat(" 01", 19) + "\n0000013 G" + repeat(" 01", 19) + "  5\n",
+       repeat("01 ", 38) + "05", bad(2), 2},
   };
 }
 
