@@ -556,8 +556,9 @@ VORDAX32_WALK void convert_plain_block(conversion& cv, const unsigned char* text
   const bool address_tail = (address_starts & tail_bit) != 0;
   address_starts &= ~tail_bit;
 
-  cv.out = store_fields<vector_store>(block, value_ends, cv.out);
-  const std::size_t value_count = field_count(value_ends);
+  unsigned char* const values = cv.out;
+  cv.out = store_fields<vector_store>(block, value_ends, values);
+  const auto value_count = static_cast<std::size_t>(cv.out - values);
   state.bytes_converted += value_count;
 
   // The first line end closes the line in progress: its warnings come first.
@@ -588,7 +589,8 @@ VORDAX32_WALK void convert_plain_block(conversion& cv, const unsigned char* text
     expected = address;
     address_seen = true;
   }
-  state.expected_address = expected + static_cast<std::uint32_t>(field_count(values_left));
+  const std::size_t values_after_last_address = field_count(values_left);
+  state.expected_address = expected + static_cast<std::uint32_t>(values_after_last_address);
   state.address_seen = address_seen;
 
   // The line in progress after the block: the one after its last line end,
@@ -604,7 +606,7 @@ VORDAX32_WALK void convert_plain_block(conversion& cv, const unsigned char* text
     line.phase = line_phase::between_values;
     line.line_open = true;
     line.mismatch = last_mismatch;
-    line.line_bytes = field_count(value_ends & ~(own_address - 1));
+    line.line_bytes = values_after_last_address;  // own_address is the last address
   } else if (line_ends == 0) {
     line.line_bytes += value_count;
   }
