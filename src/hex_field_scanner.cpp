@@ -85,13 +85,14 @@ namespace {
 //
 // They test each class as the runs of bytes that the table gives it, found at
 // compile time, instead of looking the table up: a run of one byte with an
-// equality, a longer run with two signed comparisons. Signed comparisons put
-// the bytes 0x80 and above below every run that starts at 1 or more, which is
-// what makes them no class.
+// equality, a longer run with one signed comparison. Adding 0x80 - first to
+// every byte (modulo 256) moves the run first..last to 0x80 onwards, which as
+// signed bytes is -128 onwards, and every other byte above it: the bytes of
+// the run are then exactly those below -128 + (last - first + 1).
 
 template <byte_range range>
 constexpr bool comparable_range() {
-  return range.first == range.last || (range.first >= 1 && range.last <= 0x7E);
+  return range.first < range.last && range.last - range.first < 0x7F;
 }
 
 // A digit's value is its low four bits, plus 9 for a letter (the second run
@@ -111,12 +112,13 @@ static_assert(letter_offset_gives_digit_values());
 
 template <byte_range range>
 inline __m128i in_range_sse2(__m128i text) {
-  static_assert(comparable_range<range>());
   if constexpr (range.first == range.last) {
     return _mm_cmpeq_epi8(text, _mm_set1_epi8(static_cast<char>(range.first)));
   } else {
-    return _mm_and_si128(_mm_cmpgt_epi8(text, _mm_set1_epi8(static_cast<char>(range.first - 1))),
-                         _mm_cmplt_epi8(text, _mm_set1_epi8(static_cast<char>(range.last + 1))));
+    static_assert(comparable_range<range>());
+    const __m128i moved = _mm_add_epi8(text, _mm_set1_epi8(static_cast<char>(0x80 - range.first)));
+    return _mm_cmplt_epi8(moved,
+                          _mm_set1_epi8(static_cast<char>(0x80 + range.last - range.first + 1)));
   }
 }
 
@@ -139,13 +141,14 @@ inline std::uint64_t mask_sse2(__m128i lanes, std::size_t part) {
 
 template <byte_range range>
 __attribute__((target("avx2"))) inline __m256i in_range_avx2(__m256i text) {
-  static_assert(comparable_range<range>());
   if constexpr (range.first == range.last) {
     return _mm256_cmpeq_epi8(text, _mm256_set1_epi8(static_cast<char>(range.first)));
   } else {
-    return _mm256_and_si256(
-        _mm256_cmpgt_epi8(text, _mm256_set1_epi8(static_cast<char>(range.first - 1))),
-        _mm256_cmpgt_epi8(_mm256_set1_epi8(static_cast<char>(range.last + 1)), text));
+    static_assert(comparable_range<range>());
+    const __m256i moved =
+        _mm256_add_epi8(text, _mm256_set1_epi8(static_cast<char>(0x80 - range.first)));
+    return _mm256_cmpgt_epi8(
+        _mm256_set1_epi8(static_cast<char>(0x80 + range.last - range.first + 1)), moved);
   }
 }
 
