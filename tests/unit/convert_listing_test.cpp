@@ -99,13 +99,29 @@ TEST_F(ListingWithUnreadableTail, DropsTheLineThatTheFailureCutShort) {
 }
 
 // The cut line would warn of a mismatch and of bad data, and place bytes: it
-// must do none of that, as if the listing had ended before it.
+// must do none of that, as if the listing had ended before it. The line of
+// values spans many blocks; it is read with output buffers that hold all of
+// its bytes (a longer line has written its first ones already: see
+// convert_listing).
 TEST_F(ListingWithUnreadableTail, GivesNoWarningAndNoByteForTheLineThatTheFailureCutShort) {
-  const std::string cut_line = "\n5 G" + std::string(400, ' ') + "02 03 04";
-  for (const testing::buffer_sizes sizes :
-       {testing::buffer_sizes{1024, 64}, testing::buffer_sizes{100, 4096},
-        testing::default_sizes}) {
-    SCOPED_TRACE(::testing::Message() << "input " << sizes.input << ", output " << sizes.output);
+  std::string values;
+  for (int i = 0; i < 300; ++i) values += " 02";
+  const std::string bad_then_values = "\n5 G" + std::string(400, ' ') + "02 03 04";
+  const std::string only_values = "\n5" + values;
+  const struct {
+    std::string cut_line;
+    testing::buffer_sizes sizes;
+  } cases[] = {
+      {bad_then_values, {1024, 64}},
+      {bad_then_values, {100, 4096}},
+      {bad_then_values, testing::default_sizes},
+      {only_values, {100, 4096}},
+      {only_values, {1024, 65536}},
+      {only_values, testing::default_sizes},
+  };
+  for (const auto& [cut_line, sizes] : cases) {
+    SCOPED_TRACE(::testing::Message() << "input " << sizes.input << ", output " << sizes.output
+                                      << ", cut line of " << cut_line.size() << " characters");
     fill("0 01\n", cut_line);
     const std::string whole_lines(page, page_size - cut_line.size() + 1);
     const testing::conversion_result result = convert(sizes);
