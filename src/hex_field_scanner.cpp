@@ -136,7 +136,7 @@ void scan_block_portable(const unsigned char* block, scanned_block& out) {
     digits |= gather_bit_7(digit_lanes) << shift;
     blanks |= gather_bit_7(blank_lanes) << shift;
     // Most words hold digits and blanks alone, and so no line end.
-    if ((digit_lanes | blank_lanes) != each_lane(0x80)) {
+    if ((digit_lanes | blank_lanes) != each_lane(0x80)) [[unlikely]] {
       line_feeds |= gather_bit_7(in_class<class_line_feed>(text)) << shift;
       carriage_returns |= gather_bit_7(in_class<class_carriage_return>(text)) << shift;
       nuls |= gather_bit_7(in_class<class_nul>(text)) << shift;
