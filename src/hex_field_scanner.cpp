@@ -87,7 +87,7 @@ template <unsigned char class_bit, std::size_t... run>
 constexpr std::uint64_t in_class(std::uint64_t text, std::index_sequence<run...> /*runs*/) {
   constexpr auto ranges = ranges_of<class_bit>();
   const std::uint64_t below_0x80 = ~text & each_lane(0x80);
-  return (0 | ... | in_range<ranges[run]>(text)) & below_0x80;
+  return (in_range<ranges[run]>(text) | ...) & below_0x80;
 }
 
 // Bit 7 of lane i is set where character i is in `class_bit`; every other bit
@@ -135,17 +135,20 @@ void scan_block_portable(const unsigned char* block, scanned_block& out) {
     const auto shift = static_cast<int>(8 * word);
     digits |= gather_bit_7(digit_lanes) << shift;
     blanks |= gather_bit_7(blank_lanes) << shift;
-    // Most words hold digits and blanks alone, and so no line end.
+    // A word of digits and blanks alone, the most common kind, holds no line
+    // end (a byte has one class at most); the other masks are gathered only
+    // for the rest.
     if ((digit_lanes | blank_lanes) != each_lane(0x80)) [[unlikely]] {
       line_feeds |= gather_bit_7(in_class<class_line_feed>(text)) << shift;
       carriage_returns |= gather_bit_7(in_class<class_carriage_return>(text)) << shift;
       nuls |= gather_bit_7(in_class<class_nul>(text)) << shift;
     }
-    // Each lane's digit value, 0 to 15, or 0 where the character is no digit.
-    // A lane of `ones` is 1 or 0, so a lane of ones * 0x0F or ones * 9 is at
-    // most 0x0F: nothing carries into the next lane.
+    // Each lane's digit value, or 0 where the character is no digit. A lane
+    // of `ones` is 1 at a digit and 0 elsewhere, so each term below is at most
+    // 15 in every lane, nothing carries into the next lane, and a digit's lane
+    // ends up holding its value (bit_6_gives_letter_offset), at most 15.
     const std::uint64_t ones = digit_lanes >> 7;
-    const std::uint64_t values = (text & ones * 0x0F) + ((text >> 6) & ones) * 9;
+    const std::uint64_t values = (text & (ones * 0x0F)) + ((text >> 6) & ones) * 9;
     // Lane i of the pairs is 16 * value i - 1 + value i: each value moved up
     // by one lane (8 bits) and into its lane's high nibble (4 bits more).
     store_lanes(values << 12 | value_before | values, out.pairs + 8 * word);
