@@ -59,7 +59,7 @@ inline constexpr std::array<unsigned char, 256> digit_values = [] {
   return values;
 }();
 
-// A class as runs of consecutive bytes, for the SIMD classifiers, which test
+// A class as runs of consecutive bytes, for the block classifiers, which test
 // ranges and single bytes instead of looking the table up.
 struct byte_range {
   unsigned char first;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <random>
 #include <string>
 
@@ -123,7 +124,9 @@ scanned_block expected_scan(const unsigned char* block) {
 }
 
 void expect_scan_as_table(scan_path path, const unsigned char* block) {
-  scanned_block got{};
+  // Filled with a byte that no field holds, so that each must be written.
+  scanned_block got;
+  std::memset(&got, 0xA5, sizeof got);
   scanner_for(path)(block, got);
   const scanned_block expected = expected_scan(block);
   EXPECT_EQ(got.digits, expected.digits);
@@ -134,6 +137,7 @@ void expect_scan_as_table(scan_path path, const unsigned char* block) {
   for (unsigned i = 0; i < block_size; ++i) {
     EXPECT_EQ(got.pairs[i], expected.pairs[i]) << "pair at " << i;
   }
+  EXPECT_EQ(got.pairs[block_size], 0) << "the pair one past the block";
 }
 
 class BlockScanner : public ::testing::TestWithParam<scan_path> {};
