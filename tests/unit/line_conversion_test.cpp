@@ -138,16 +138,20 @@ std::vector<listing_case> listing_cases() {
       {"a bad field, blanks, then NUL", "100 G \0 junk\n100 01\n"s, "01", bad(1) + bad(1), 2},
       {"a lone newline", "\n", "", "", 1},
       {"an eight-digit address in a block, every digit counting",
-       "12345678" + repeat(" 01", 20) + "\n1234568C" + repeat(" 02", 20) + "\n",
+       "12FFFFF0" + repeat(" 01", 20) + "\n13000004" + repeat(" 02", 20) + "\n",
        repeat("01 ", 20) + repeat("02 ", 19) + "02", "", 2},
       // Addresses that cross from the first block into the second, with seven
       // and with eight of their digits in the second.
       {"an address with seven digits after a block's end",
-       "0" + repeat(" 01", 20) + " \n12345678 02\n12345679 03\n", repeat("01 ", 20) + "02 03",
-       mismatch(2), 3},
+       "0" + repeat(" 01", 20) + " \n12345678 02\n12345679" + repeat(" 03", 20) + "\n",
+       repeat("01 ", 20) + "02 " + repeat("03 ", 19) + "03", mismatch(2), 3},
       {"an address with eight digits after a block's end",
-       "0" + repeat(" 01", 20) + " \n123456788 02\n23456789 03\n", repeat("01 ", 20) + "02 03",
-       mismatch(2), 3},
+       "0" + repeat(" 01", 20) + " \n123456788 02\n23456789" + repeat(" 03", 20) + "\n",
+       repeat("01 ", 20) + "02 " + repeat("03 ", 19) + "03", mismatch(2), 3},
+      // The address fills the first two blocks and ends in the third; its last
+      // eight digits start in the second.
+      {"an address longer than a block", "1" + repeat("0", 120) + "12345675 01\n12345676 02\n",
+       "01 02", "", 2},
       // A bad field ends the first block, and the second is a blank and then
       // the start of a value of 64 digits.
       {"a bad field that ends where the next block's first blank is",
