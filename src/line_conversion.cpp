@@ -672,8 +672,8 @@ VORDAX32_WALK bool holds_only_digits_blanks_and_line_ends(const scanned_block& b
 
 // Converts the blocks from the first on while convert_if_plain takes them;
 // returns how many it did. On nearly every listing that is nearly all of
-// them. It works on a copy of the state that nothing else can reach, which
-// the compiler can keep in registers from block to block.
+// them. It works on a copy of the state that nothing else can reach, so that
+// the compiler need not load it again after every byte it stores.
 template <bool vector_store>
 VORDAX32_WALK std::size_t convert_plain_blocks(conversion& cv, const unsigned char* text,
                                                scanned_block* blocks, std::size_t count) {
@@ -741,8 +741,11 @@ VORDAX32_WALK void convert_block(conversion& cv, const unsigned char* text, scan
   line.after_carriage_return = (block.carriage_returns & last_bit) != 0;
 }
 
-// Room for the bytes of one block: at most one a field, 32, and up to seven
-// more that store_fields writes past them.
+// Room for the bytes of one block: at most one a field, 32, and what
+// store_fields writes past them. Eight fields a step write at most 32 in all;
+// the AVX2 store's eight-byte halves at most 36, as the last half starts
+// after at most 28 fields (the characters before a block's last eight hold
+// no more field ends than that).
 constexpr std::size_t block_room = block_size / 2 + 7;
 
 // The read loop of one path: whole blocks while the text and the room allow,
