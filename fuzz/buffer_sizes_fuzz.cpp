@@ -16,9 +16,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   using namespace vordax32;
   const std::string_view listing(reinterpret_cast<const char*>(data), size);
   const testing::conversion_result reference =
-      testing::convert_text(listing, testing::default_sizes, scan_path::portable);
-  for (const scan_path path : {scan_path::sse2, scan_path::avx2}) {
-    if (!scan_path_available(path)) continue;
+      testing::convert_text(listing, testing::default_sizes, conversion_path::portable);
+  for (const conversion_path path : {conversion_path::sse2, conversion_path::avx2}) {
+    if (!conversion_path_available(path)) continue;
     const testing::conversion_result result =
         testing::convert_text(listing, testing::default_sizes, path);
     fuzzing::check(result.bytes == reference.bytes, "the bytes depend on the scan path");
@@ -30,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                               {64, 64}, {65, 4096}, {127, 33}, {100, 31}};
   for (const testing::buffer_sizes sizes : others) {
     const testing::conversion_result result =
-        testing::convert_text(listing, sizes, best_scan_path());
+        testing::convert_text(listing, sizes, best_conversion_path());
     fuzzing::check(result.bytes == reference.bytes, "the bytes depend on the buffer sizes");
     fuzzing::check(result.warnings == reference.warnings,
                    "the warnings depend on the buffer sizes");

@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "warning_texts.h"
+
 namespace vordax32::fuzzing {
 
 [[noreturn]] inline void fail(const char* what) {
@@ -44,8 +46,8 @@ inline std::uint64_t count_lines(std::string_view raw) {
 // The warnings must be nothing but the two warning texts, each naming an
 // existing line, in the order of the lines.
 inline void check_warnings(std::string_view warnings, std::uint64_t lines) {
-  constexpr std::string_view mismatch = "\nWarning: Address mismatch on line #";
-  constexpr std::string_view bad_data = "\nWarning: Bad hex data in line #";
+  constexpr std::string_view mismatch = testing::mismatch_text;
+  constexpr std::string_view bad_data = testing::bad_data_text;
   std::uint64_t previous = 1;
   while (!warnings.empty()) {
     if (warnings.substr(0, mismatch.size()) == mismatch) {

@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "binary_output.h"
 
-#include <cerrno>
-
 #include "platform_io.h"
 
 namespace vordax32 {
@@ -14,7 +12,6 @@ void write_all(binary_output& output, const unsigned char* bytes, std::size_t le
     const std::ptrdiff_t written = write_file(output.fd, bytes, length);
     if (written <= 0) {
       output.failed = true;
-      output.write_error = written < 0 ? errno : ENOSPC;
       return;
     }
     bytes += written;
@@ -26,7 +23,7 @@ void write_all(binary_output& output, const unsigned char* bytes, std::size_t le
 
 void open_binary_output(binary_output& output, int fd, unsigned char* storage,
                         std::size_t capacity) {
-  output = binary_output{fd, storage, capacity, 0, false, 0};
+  output = binary_output{fd, storage, capacity, 0, false};
 }
 
 output_room reserve_room(binary_output& output, std::size_t minimum) {
@@ -45,10 +42,7 @@ bool flush_binary_output(binary_output& output) {
 bool close_binary_output(binary_output& output) {
   const bool flushed = flush_binary_output(output);
   const bool closed = close_file(output.fd);
-  if (!closed && flushed) {
-    output.failed = true;
-    output.write_error = errno;
-  }
+  if (!closed) output.failed = true;
   output.fd = -1;
   return flushed && closed;
 }

@@ -13,8 +13,7 @@ struct binary_output {
   unsigned char* buffer;
   std::size_t capacity;
   std::size_t used;
-  bool failed;  // a write to the file failed or fell short; write_error holds its errno
-  int write_error;
+  bool failed;  // a write to the file failed or fell short
 };
 
 // `storage` must hold `capacity` bytes (capacity >= 1) and outlive the output.
@@ -23,7 +22,7 @@ void open_binary_output(binary_output& output, int fd, unsigned char* storage,
 
 // The free room at the end of the buffer, for a caller that fills it in place
 // and then commits what it wrote. When less than `minimum` bytes are free, the
-// buffer is passed on first; if that fails, the room is empty and `failed` set.
+// buffer is flushed first; if that fails, the room is empty and `failed` set.
 struct output_room {
   unsigned char* bytes;
   std::size_t size;
@@ -33,7 +32,7 @@ output_room reserve_room(binary_output& output, std::size_t minimum);
 // Appends the first `length` bytes of the room last reserved.
 inline void commit_room(binary_output& output, std::size_t length) { output.used += length; }
 
-// Passes on what the buffer holds. Returns false when the output has failed.
+// Writes what the buffer holds to the file. Returns false when the output has failed.
 bool flush_binary_output(binary_output& output);
 
 // Flushes and closes the file descriptor. Returns false when the output failed

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // What each byte of a listing is. This table is the one definition of the
-// character classes: the predicates below read it, and every block classifier
-// (the portable one and the SIMD ones) is built from it or checked against it
-// at compile time.
+// character classes: the digit values below are read from it, and every block
+// classifier (the portable one and the SIMD ones) is built from it or checked
+// against it at compile time.
 //
 // Only the low 8 bits of a character count. Bytes 0x80 to 0xFF, lowercase
 // letters, form feed, vertical tab, 0x1A and every other byte not listed are in
@@ -34,11 +34,7 @@ inline constexpr std::array<unsigned char, 256> character_classes = [] {
   return classes;
 }();
 
-// Character predicates: 1 for yes, 0 for no.
-constexpr int is_blank(unsigned char c) { return character_classes[c] == class_blank; }
-constexpr int is_line_end(unsigned char c) {
-  return (character_classes[c] & (class_line_feed | class_carriage_return | class_nul)) != 0;
-}
+// 1 for a hex digit, 0 for every other byte.
 constexpr int is_hex_digit(unsigned char c) { return character_classes[c] == class_digit; }
 
 // The value 0 to 15 of a hex digit; defined only for hex digits.

@@ -49,8 +49,9 @@ int report_read_error(const path_char* hex_file) {
 }  // namespace
 
 conversion_outcome convert_listing(text_input& input, binary_output& output,
-                                   conversion_state& state, std::FILE* warnings) {
-  // Below this much free room the buffer is passed on before the next batch,
+                                   conversion_state& state, std::FILE* warnings,
+                                   conversion_path path) {
+  // Below this much free room the buffer is flushed before the next batch,
   // so that the text is not cut into needlessly small batches.
   const std::size_t batch_minimum = std::min(minimum_batch_size, output.capacity);
   cursor c = start_reading(input);
@@ -58,14 +59,14 @@ conversion_outcome convert_listing(text_input& input, binary_output& output,
     const output_room room = reserve_room(output, batch_minimum);
     if (output.failed) return conversion_outcome::write_failed;
     const converted_batch batch =
-        convert_lines(c, state, value_buffer{room.bytes, room.size}, warnings);
+        convert_lines(path, c, state, value_buffer{room.bytes, room.size}, warnings);
     if (input.failed) {
       // The line that the failure cut short is dropped: its bytes are the last
       // ones placed in this batch. Those of its earlier batches, when it spans
       // several, are no longer in the buffer: a batch ends inside a line only
-      // when its room runs short, and the next reserve_room passes it on.
-      const auto in_batch = static_cast<std::size_t>(
-          std::min<std::uint64_t>(state.line.line_bytes, batch.byte_count));
+      // when its room runs short, and the next reserve_room flushes it.
+      const auto in_batch =
+          static_cast<std::size_t>(std::min<std::uint64_t>(batch.cut_line_bytes, batch.byte_count));
       commit_room(output, batch.byte_count - in_batch);
       return conversion_outcome::read_failed;
     }
@@ -106,7 +107,7 @@ int run_vordax32(int argc, path_char** argv) {
   open_binary_output(output, binary_fd, output_storage, output_buffer_size);
   conversion_state state = start_conversion();
 
-  switch (convert_listing(input, output, state, stdout)) {
+  switch (convert_listing(input, output, state, stdout, best_conversion_path())) {
     case conversion_outcome::write_failed:
       return report_write_error(binary_file);
     case conversion_outcome::read_failed:

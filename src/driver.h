@@ -24,12 +24,14 @@ enum class conversion_outcome {
   write_failed,  // writing the binary file failed; see binary_output::failed
 };
 
-// The read loop: converts every line of `input` into `output`, and stops at
-// the end of the listing or at the first read or write error. Lines convert
-// straight into the output's buffer, a long line in several batches. Warnings
-// go to `warnings`. Leaves `output` open, with what it buffers not yet passed on.
+// The read loop: converts every line of `input` into `output` on `path`, and
+// stops at the end of the listing or at the first read or write error. Lines
+// convert straight into the output's buffer, a long line in several batches.
+// Warnings go to `warnings`. Leaves `output` open, with what it buffers not yet
+// flushed.
 conversion_outcome convert_listing(text_input& input, binary_output& output,
-                                   conversion_state& state, std::FILE* warnings);
+                                   conversion_state& state, std::FILE* warnings,
+                                   conversion_path path);
 
 // The whole program: returns the exit status. The names in `argv` are those
 // the user typed, in the platform's own form (see path_char).

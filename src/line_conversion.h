@@ -19,7 +19,7 @@
 //
 // A line's warnings are given when its line end is reached. A line that a
 // failed read cut short gives none, and its bytes are to be dropped (see
-// line_progress::line_bytes).
+// converted_batch::cut_line_bytes).
 #ifndef VORDAX32_LINE_CONVERSION_H_
 #define VORDAX32_LINE_CONVERSION_H_
 
@@ -27,43 +27,13 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "hex_field_scanner.h"
+#include "conversion_paths.h"
+#include "line_state.h"
 #include "text_input.h"
 
 namespace vordax32 {
 
-// Where the reading of the current line stands; the same for every path, so
-// that the text can be handed from one to another at any character.
-enum class line_phase : unsigned char {
-  line_start,      // before the line's first field
-  in_address,      // inside the first field
-  between_values,  // after the address, outside a field
-  in_value,        // inside a value field
-  skipping,        // the line has no address, or a NUL ended its fields
-};
-
-struct line_progress {
-  line_phase phase;
-  bool line_open;              // a character of this line has been read
-  bool after_carriage_return;  // the last character read was a carriage return
-  bool field_bad;              // the field being read holds a non-digit
-  bool bad_then_blank;         // a bad value field was followed by a blank
-  bool mismatch;               // this line's address broke the count
-  std::uint32_t field_value;   // the field being read, as far as it goes
-  std::uint64_t bad_fields;    // bad-data warnings this line owes
-  std::uint64_t line_bytes;    // bytes this line has placed, in every batch
-};
-
-struct conversion_state {
-  std::uint32_t expected_address;  // the address the next line should carry; wraps
-  bool address_seen;               // a line with a valid address has been converted
-  std::uint64_t line_number;       // the line being converted, the first being 1
-  std::uint64_t bytes_converted;
-  line_progress line;
-  scan_path path;  // how blocks of text are classified
-};
-
-// Starting state: line 1, nothing converted, no address seen, the fastest path.
+// Starting state: line 1, nothing converted, no address seen.
 conversion_state start_conversion();
 
 // Where the bytes go. A long text hands its bytes back in several batches, so
@@ -76,16 +46,18 @@ struct value_buffer {
 struct converted_batch {
   std::size_t byte_count;  // bytes placed at the start of the value buffer
   bool text_ended;         // false: call again with fresh room for the rest
+  // When the text ended on a failed read: the bytes of the line that it cut
+  // short, which are the last ones placed, in this batch and, for a long
+  // line, in earlier ones. 0 otherwise.
+  std::uint64_t cut_line_bytes;
 };
 
-// Converts the text from the cursor on, line after line, until the value
-// buffer is full (or has too little room left for a block) or the text ends.
-// state.line_number is raised at every line end. Warnings go to `warnings`.
-// When the text ended on a failed read, the cut line's warnings are dropped,
-// and its bytes, state.line.line_bytes of them, are the last ones placed (in
-// this batch and, for a long line, in earlier ones).
-converted_batch convert_lines(cursor& c, conversion_state& state, value_buffer values,
-                              std::FILE* warnings);
+// Converts the text from the cursor on, line after line, on `path`, until the
+// value buffer is full (or has too little room left for a block) or the text
+// ends. state.line_number is raised at every line end. Warnings go to
+// `warnings`; a line cut short by a failed read gives none.
+converted_batch convert_lines(conversion_path path, cursor& c, conversion_state& state,
+                              value_buffer values, std::FILE* warnings);
 
 }  // namespace vordax32
 

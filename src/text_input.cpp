@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "text_input.h"
 
-#include <cerrno>
 #include <cstring>
 
 #include "platform_io.h"
@@ -24,7 +23,7 @@ std::size_t find_end_of_data(text_input& input, std::size_t length) {
 }  // namespace
 
 void open_text_input(text_input& input, int fd, unsigned char* storage, std::size_t capacity) {
-  input = text_input{fd, storage, capacity, false, false, 0};
+  input = text_input{fd, storage, capacity, false, false};
   storage[0] = '\0';
 }
 
@@ -33,18 +32,12 @@ cursor start_reading(text_input& input) {
   return cursor{input.buffer, input.buffer, &input};
 }
 
-cursor cursor_over(const unsigned char* text, std::size_t length) {
-  return cursor{text, text + length, nullptr};
-}
-
 bool refill(cursor& c) {
   text_input* const input = c.source;
-  if (input == nullptr) return false;
   while (!input->at_end && !input->failed) {
     const std::ptrdiff_t got = read_file(input->fd, input->buffer, input->capacity);
     if (got < 0) {
       input->failed = true;
-      input->read_error = errno;
     } else if (got == 0) {
       input->at_end = true;
     } else {

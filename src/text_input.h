@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
-// Reading the hex listing as text: a buffered file descriptor whose data reaches
-// the scanners with its end marked.
+// Reading the listing as text: a buffered file descriptor whose data reaches
+// line conversion with its end marked.
 //
-// What the scanners see of the file:
+// What line conversion sees of the file:
 //   - a byte 0x1A ends the data: it and everything after it are never delivered;
 //   - every other byte, carriage returns and NUL included, arrives unchanged
 //     (line conversion gives carriage returns their meaning).
@@ -18,8 +18,7 @@ struct text_input {
   unsigned char* buffer;  // capacity + 1 bytes: the last one holds the sentinel NUL
   std::size_t capacity;
   bool at_end;  // end of file or 0x1A met: nothing more will arrive
-  bool failed;  // a read failed; read_error holds its errno
-  int read_error;
+  bool failed;  // a read failed
 };
 
 // A reading position in the buffered text, which ends at `end` (where a NUL
@@ -29,7 +28,7 @@ struct text_input {
 struct cursor {
   const unsigned char* at;
   const unsigned char* end;
-  text_input* source;  // nullptr when all the text is already in memory
+  text_input* source;
 };
 
 // `storage` must hold capacity + 1 bytes (capacity >= 1) and outlive the input.
@@ -37,9 +36,6 @@ void open_text_input(text_input& input, int fd, unsigned char* storage, std::siz
 
 // A cursor before the first character; the first refill fills the buffer.
 cursor start_reading(text_input& input);
-
-// A cursor over `length` characters of memory that end in a NUL at text[length].
-cursor cursor_over(const unsigned char* text, std::size_t length);
 
 // Replaces the consumed buffer with the next data. Returns false at
 // the end of the data or after a read error (see text_input::failed); the

@@ -90,7 +90,8 @@ std::string close_capture(std::FILE* stream) {
   return text;
 }
 
-conversion_result convert_fd(int hex_fd, buffer_sizes sizes, scan_path path) {
+conversion_result convert_fd(int hex_fd, buffer_sizes sizes, conversion_path path,
+                             const conversion_state& start) {
   std::vector<unsigned char> input_storage(sizes.input + 1);
   std::vector<unsigned char> output_storage(sizes.output);
   const int binary_fd = memory_file_with("");
@@ -102,9 +103,8 @@ conversion_result convert_fd(int hex_fd, buffer_sizes sizes, scan_path path) {
   binary_output output{};
   open_binary_output(output, binary_fd, output_storage.data(), sizes.output);
   conversion_result result{};
-  result.state = start_conversion();
-  result.state.path = path;
-  result.outcome = convert_listing(input, output, result.state, warnings);
+  result.state = start;
+  result.outcome = convert_listing(input, output, result.state, warnings, path);
   flush_binary_output(output);
   result.bytes = contents_of(binary_fd);
   ::close(binary_fd);
@@ -112,9 +112,10 @@ conversion_result convert_fd(int hex_fd, buffer_sizes sizes, scan_path path) {
   return result;
 }
 
-conversion_result convert_text(std::string_view listing, buffer_sizes sizes, scan_path path) {
+conversion_result convert_text(std::string_view listing, buffer_sizes sizes, conversion_path path,
+                               const conversion_state& start) {
   const int hex_fd = memory_file_with(listing);
-  conversion_result result = convert_fd(hex_fd, sizes, path);
+  conversion_result result = convert_fd(hex_fd, sizes, path, start);
   ::close(hex_fd);
   return result;
 }

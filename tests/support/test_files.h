@@ -59,14 +59,16 @@ struct conversion_result {
   conversion_state state;
 };
 
-// Converts `listing` as the read loop does, with the given buffer sizes and
-// way of scanning blocks.
+// Converts `listing` as the read loop does, with the given buffer sizes, on
+// the given path, from the given state.
 conversion_result convert_text(std::string_view listing, buffer_sizes sizes = default_sizes,
-                               scan_path path = best_scan_path());
+                               conversion_path path = best_conversion_path(),
+                               const conversion_state& start = start_conversion());
 
 // Runs the read loop on an already open listing descriptor.
 conversion_result convert_fd(int hex_fd, buffer_sizes sizes = default_sizes,
-                             scan_path path = best_scan_path());
+                             conversion_path path = best_conversion_path(),
+                             const conversion_state& start = start_conversion());
 
 #ifndef _WIN32
 // Interrupts the calling thread once, 50 ms on, with a signal whose handler

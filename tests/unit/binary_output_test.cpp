@@ -61,7 +61,6 @@ TEST(BinaryOutput, AFullDeviceFailsTheReservationThatNeedsRoom) {
   EXPECT_FALSE(output.failed);  // filling the buffer cannot fail
   const output_room room = reserve_room(output, 1);
   EXPECT_TRUE(output.failed);
-  EXPECT_EQ(output.write_error, ENOSPC);
   EXPECT_EQ(room.size, 0u);
   EXPECT_EQ(output.used, 0u);  // what the failed pass-on held is gone
   EXPECT_FALSE(close_binary_output(output));
@@ -107,8 +106,8 @@ TEST(BinaryOutput, WritesOnAfterAWriteCutShort) {
 #endif
 }
 
-// The error kept is the one that the failed call gave.
-TEST(BinaryOutput, KeepsTheErrorOfTheFailedWrite) {
+// A write that failed leaves the output failed, though closing it then works.
+TEST(BinaryOutput, StaysFailedAfterAFailedWrite) {
 #ifdef _WIN32
   const int fd = ::_open("NUL", _O_RDONLY);
 #else
@@ -119,10 +118,9 @@ TEST(BinaryOutput, KeepsTheErrorOfTheFailedWrite) {
   binary_output output{};
   open_binary_output(output, fd, storage, sizeof storage);
   append(output, bytes, 1, 1);
-  EXPECT_FALSE(flush_binary_output(output));
-  EXPECT_EQ(output.write_error, EBADF);  // not open for writing
+  EXPECT_FALSE(flush_binary_output(output));  // not open for writing
   EXPECT_FALSE(close_binary_output(output));
-  EXPECT_EQ(output.write_error, EBADF);  // the first error stays
+  EXPECT_TRUE(output.failed);
 }
 
 // Some file systems report a delayed write error only when the file is closed.
@@ -138,7 +136,6 @@ TEST(BinaryOutput, ClosingReportsAFailedClose) {
   open_binary_output(output, fd, storage, sizeof storage);
   EXPECT_FALSE(close_binary_output(output));
   EXPECT_TRUE(output.failed);
-  EXPECT_EQ(output.write_error, EBADF);
 #endif
 }
 

@@ -144,7 +144,8 @@ TEST(ConvertListing, StopsAtTheFirstFailedWrite) {
   binary_output output{};
   open_binary_output(output, binary_fd, output_storage, sizeof output_storage);
   conversion_state state = start_conversion();
-  EXPECT_EQ(convert_listing(input, output, state, stderr), conversion_outcome::write_failed);
+  EXPECT_EQ(convert_listing(input, output, state, stderr, best_conversion_path()),
+            conversion_outcome::write_failed);
   EXPECT_EQ(state.line_number, 100001u);  // failed on the first line with bytes
   ::close(binary_fd);
   ::close(hex_fd);

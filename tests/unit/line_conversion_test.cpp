@@ -9,8 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "scan_paths.h"
+#include "block_classifier.h"
+#include "conversion_paths_for_tests.h"
 #include "test_files.h"
+#include "warning_texts.h"
 
 namespace vordax32 {
 namespace {
@@ -19,16 +21,23 @@ using testing::as_hex;
 using testing::buffer_sizes;
 using testing::convert_text;
 
-std::string mismatch(int line) {
-  return "\nWarning: Address mismatch on line #" + std::to_string(line);
-}
-std::string bad(int line) { return "\nWarning: Bad hex data in line #" + std::to_string(line); }
+using testing::bad;
+using testing::mismatch;
 
-std::string repeat(const std::string& piece, int times) {
+std::string repeat(const std::string& piece, std::size_t times) {
   std::string text;
-  for (int i = 0; i < times; ++i) text += piece;
+  for (std::size_t i = 0; i < times; ++i) text += piece;
   return text;
 }
+
+// `text` with blanks added until the next character stands at `column`.
+std::string blanks_to(const std::string& text, std::size_t column) {
+  return text + std::string(column - text.size(), ' ');
+}
+
+// 20 values after address 0: the first line of the rows that place
+// something at the end of the first block.
+const std::string twenty_values = "0" + repeat(" 01", 20);
 
 // Lines 9, 10, 99, 100, 999 and 1000 warn, every other line is empty.
 std::string line_number_boundaries() {
@@ -117,12 +126,12 @@ std::vector<listing_case> listing_cases() {
        "01 03", "", 2},
       {"CR then LF with blanks between are two line ends", "100 01\r \n101 02\n", "01 02", "", 3},
       {"a bad last field ending a block, blanks in the next",
-       "0" + repeat(" 01", 20) + "  G \n14" + repeat(" AA", 30) + "\n",
+       blanks_to(twenty_values, block_size - 1) + "G \n14" + repeat(" AA", 30) + "\n",
        repeat("01 ", 20) + repeat("AA ", 29) + "AA", bad(1) + bad(1), 2},
       {"a long line of good and bad fields", "0" + repeat(" 01 G", 40) + "\n",
        repeat("01 ", 39) + "01", repeat(bad(1), 40), 1},
-      {"a last line of blanks in a block with a bad field", "0 G\n" + std::string(60, ' '), "",
-       bad(1), 2},
+      {"a last line of blanks in a block with a bad field",
+       "0 G\n" + std::string(block_size - 4, ' '), "", bad(1), 2},
       {"a nine-digit address inside a block",
        "0 01 02 03 04 05 06\n100000006" + repeat(" 07", 20) + "\n",
        "01 02 03 04 05 06 " + repeat("07 ", 19) + "07", "", 2},
@@ -130,10 +139,11 @@ std::vector<listing_case> listing_cases() {
        "0 01 02 03 04 05 06\n10000006" + repeat(" 07", 20) + "\n",
        "01 02 03 04 05 06 " + repeat("07 ", 19) + "07", mismatch(2), 2},
       {"a nine-digit address that ends a block",
-       "0 01 02\n" + std::string(47, ' ') + "130000002 03\n30000003" + repeat(" 04", 20) + "\n",
+       blanks_to("0 01 02\n", block_size - 9) + "130000002 03\n30000003" + repeat(" 04", 20) + "\n",
        "01 02 03 " + repeat("04 ", 19) + "04", mismatch(2), 3},
       {"a block of nothing but blanks after a line end ends the listing",
-       "0" + repeat(" 01", 20) + "  \n" + std::string(64, ' '), repeat("01 ", 19) + "01", "", 2},
+       blanks_to(twenty_values, block_size - 1) + "\n" + std::string(block_size, ' '),
+       repeat("01 ", 19) + "01", "", 2},
       {"a bad field, blanks, then CR", "100 G \r100 01\n", "01", bad(1) + bad(1), 2},
       {"a bad field, blanks, then NUL", "100 G \0 junk\n100 01\n"s, "01", bad(1) + bad(1), 2},
       {"a lone newline", "\n", "", "", 1},
@@ -143,45 +153,48 @@ std::vector<listing_case> listing_cases() {
       // Addresses that cross from the first block into the second, with seven
       // and with eight of their digits in the second.
       {"an address with seven digits after a block's end",
-       "0" + repeat(" 01", 20) + " \n12345678 02\n12345679" + repeat(" 03", 20) + "\n",
+       blanks_to(twenty_values, block_size - 2) + "\n12345678 02\n12345679" + repeat(" 03", 20) +
+           "\n",
        repeat("01 ", 20) + "02 " + repeat("03 ", 19) + "03", mismatch(2), 3},
       {"an address with eight digits after a block's end",
-       "0" + repeat(" 01", 20) + " \n123456788 02\n23456789" + repeat(" 03", 20) + "\n",
+       blanks_to(twenty_values, block_size - 2) + "\n123456788 02\n23456789" + repeat(" 03", 20) +
+           "\n",
        repeat("01 ", 20) + "02 " + repeat("03 ", 19) + "03", mismatch(2), 3},
       // The address fills the first two blocks and ends in the third; its last
       // eight digits start in the second.
-      {"an address longer than a block", "1" + repeat("0", 120) + "12345675 01\n12345676 02\n",
-       "01 02", "", 2},
+      {"an address longer than a block",
+       "1" + repeat("0", 2 * block_size - 8) + "12345675 01\n12345676 02\n", "01 02", "", 2},
       // A bad field ends the first block, and the second is a blank and then
       // the start of a value of 64 digits.
       {"a bad field that ends where the next block's first blank is",
-       "0" + repeat(" 01", 20) + " 1G " + repeat("1", 63) + "2\n", repeat("01 ", 20) + "12", bad(1),
-       1},
+       blanks_to(twenty_values, block_size - 2) + "1G " + repeat("1", block_size - 1) + "2\n",
+       repeat("01 ", 20) + "12", bad(1), 1},
       // The address 13 crosses into the second block, which holds a bad field;
       // the one-digit value 5 ends that block, and its byte owes nothing to
       // the address read before it.
       {"a one-digit value ending a block after an address from the block before",
-       "0" + repeat(" 01", 19) + "\n0000013 G" + repeat(" 01", 19) + "  5\n",
+       blanks_to("0" + repeat(" 01", 19) + "\n0000013 G" + repeat(" 01", 19), 2 * block_size - 1) +
+           "5\n",
        repeat("01 ", 38) + "05", bad(2), 2},
   };
 }
 
 struct conversion_setup {
   buffer_sizes sizes;
-  scan_path path;
+  conversion_path path;
   std::string name;
 };
 
 std::vector<conversion_setup> setups() {
   std::vector<conversion_setup> all;
-  for (const scan_path path : testing::available_scan_paths()) {
+  for (const conversion_path path : testing::available_conversion_paths()) {
     for (const buffer_sizes sizes :
          {buffer_sizes{1, 1}, buffer_sizes{2, 2}, buffer_sizes{3, 1}, buffer_sizes{7, 3},
           buffer_sizes{64, 255}, buffer_sizes{65, 4096}, buffer_sizes{100, 33},
           buffer_sizes{64, 30}, testing::default_sizes}) {
       all.push_back({sizes, path,
-                     std::string(scan_path_name(path)) + "_input_" + std::to_string(sizes.input) +
-                         "_output_" + std::to_string(sizes.output)});
+                     std::string(conversion_path_name(path)) + "_input_" +
+                         std::to_string(sizes.input) + "_output_" + std::to_string(sizes.output)});
     }
   }
   return all;
@@ -224,19 +237,16 @@ TEST(LineConversion, ALineOfTwoHundredFiftySixFieldsYieldsTwoHundredFiftyFiveByt
 }
 
 TEST(LineConversion, CountsGoPastFourGigabytesWithoutWrapping) {
-  const std::string line = "5 01 G\n";
-  cursor c = cursor_over(reinterpret_cast<const unsigned char*>(line.c_str()), line.size());
-  conversion_state state = start_conversion();
-  state.line_number = 0x100000005;
-  state.bytes_converted = 0xFFFFFFFF;
-  unsigned char bytes[4];
-  std::FILE* stream = testing::open_capture();
-  const converted_batch batch = convert_lines(c, state, value_buffer{bytes, 4}, stream);
-  const std::string warnings = testing::close_capture(stream);
-  EXPECT_TRUE(batch.text_ended);
-  EXPECT_EQ(batch.byte_count, 1u);
-  EXPECT_EQ(state.bytes_converted, 0x100000000u);
-  EXPECT_EQ(warnings, "\nWarning: Bad hex data in line #4294967301");
+  conversion_state start = start_conversion();
+  start.line_number = 0x100000005;
+  start.bytes_converted = 0xFFFFFFFF;
+  const testing::conversion_result result =
+      convert_text("5 01 G\n", testing::default_sizes, best_conversion_path(), start);
+  EXPECT_EQ(result.outcome, conversion_outcome::completed);
+  EXPECT_EQ(as_hex(result.bytes), "01");
+  EXPECT_EQ(result.state.bytes_converted, 0x100000000u);
+  EXPECT_EQ(result.state.line_number, 0x100000006u);
+  EXPECT_EQ(result.warnings, bad(0x100000005));
 }
 
 }  // namespace

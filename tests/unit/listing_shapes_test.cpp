@@ -10,8 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "scan_paths.h"
+#include "conversion_paths_for_tests.h"
 #include "test_files.h"
+#include "warning_texts.h"
 
 namespace vordax32 {
 namespace {
@@ -24,12 +25,8 @@ std::string hex(unsigned value, int digits) {
   return text;
 }
 
-std::string mismatch(std::uint64_t line) {
-  return "\nWarning: Address mismatch on line #" + std::to_string(line);
-}
-std::string bad(std::uint64_t line) {
-  return "\nWarning: Bad hex data in line #" + std::to_string(line);
-}
+using testing::bad;
+using testing::mismatch;
 
 // How a shape lays out the payload.
 struct shape {
@@ -115,7 +112,7 @@ std::string payload_of(std::size_t size) {
   return payload;
 }
 
-class ListingShapes : public ::testing::TestWithParam<scan_path> {};
+class ListingShapes : public ::testing::TestWithParam<conversion_path> {};
 
 TEST_P(ListingShapes, EveryShapeAtEveryOffsetConvertsExactly) {
   const std::string payload = payload_of(203);
@@ -185,8 +182,9 @@ TEST_P(ListingShapes, RandomListingsConvertAsOnTheCharacterPath) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Paths, ListingShapes, ::testing::ValuesIn(testing::available_scan_paths()),
-                         testing::scan_path_test_name);
+INSTANTIATE_TEST_SUITE_P(Paths, ListingShapes,
+                         ::testing::ValuesIn(testing::available_conversion_paths()),
+                         testing::conversion_path_test_name);
 
 }  // namespace
 }  // namespace vordax32

@@ -84,7 +84,6 @@ TEST(TextInput, AFailedReadEndsTheTextAndIsRecorded) {
   cursor c = start_reading(input);
   EXPECT_FALSE(more_text(c));
   EXPECT_TRUE(input.failed);
-  EXPECT_EQ(input.read_error, EIO);
   EXPECT_FALSE(refill(c));  // and it stays ended
   ::close(fd);
 #endif

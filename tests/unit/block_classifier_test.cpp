@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "hex_field_scanner.h"
+#include "block_classifier.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,8 @@
 #include <random>
 #include <string>
 
-#include "scan_paths.h"
+#include "character_classes.h"
+#include "conversion_paths_for_tests.h"
 
 namespace vordax32 {
 namespace {
@@ -89,10 +90,6 @@ TEST(CharacterClasses, EachRowIsClassifiedAsListed) {
     SCOPED_TRACE(describe(row.byte));
     EXPECT_EQ(character_classes[row.byte], row.expected_class);
     EXPECT_EQ(is_hex_digit(row.byte), row.expected_class == class_digit);
-    EXPECT_EQ(is_blank(row.byte), row.expected_class == class_blank);
-    EXPECT_EQ(is_line_end(row.byte), row.expected_class == class_line_feed ||
-                                         row.expected_class == class_carriage_return ||
-                                         row.expected_class == class_nul);
     EXPECT_EQ(digit_values[row.byte], row.value);
     if (row.expected_class == class_digit) {
       EXPECT_EQ(hex_digit_value(row.byte), row.value);
@@ -107,8 +104,8 @@ TEST(CharacterClasses, OnlyTheListedBytesHaveAClass) {
 }
 
 // What a block's scan must hold, straight from the table.
-scanned_block expected_scan(const unsigned char* block) {
-  scanned_block expected{};
+classified_block expected_scan(const unsigned char* block) {
+  classified_block expected{};
   for (unsigned i = 0; i < block_size; ++i) {
     const unsigned char kind = character_classes[block[i]];
     const std::uint64_t bit = std::uint64_t{1} << i;
@@ -123,12 +120,12 @@ scanned_block expected_scan(const unsigned char* block) {
   return expected;
 }
 
-void expect_scan_as_table(scan_path path, const unsigned char* block) {
+void expect_scan_as_table(conversion_path path, const unsigned char* block) {
   // Filled with a byte that no field holds, so that each must be written.
-  scanned_block got;
+  classified_block got;
   std::memset(&got, 0xA5, sizeof got);
-  scanner_for(path)(block, got);
-  const scanned_block expected = expected_scan(block);
+  code_for(path).classify(block, got);
+  const classified_block expected = expected_scan(block);
   EXPECT_EQ(got.digits, expected.digits);
   EXPECT_EQ(got.blanks, expected.blanks);
   EXPECT_EQ(got.line_feeds, expected.line_feeds);
@@ -140,11 +137,11 @@ void expect_scan_as_table(scan_path path, const unsigned char* block) {
   EXPECT_EQ(got.pairs[block_size], 0) << "the pair one past the block";
 }
 
-class BlockScanner : public ::testing::TestWithParam<scan_path> {};
+class BlockClassifier : public ::testing::TestWithParam<conversion_path> {};
 
 // Every byte at every offset, between neighbours drawn from the rows, with a
 // digit before it so that its pair is seen too.
-TEST_P(BlockScanner, ClassifiesEveryByteAtEveryOffsetAsTheTable) {
+TEST_P(BlockClassifier, ClassifiesEveryByteAtEveryOffsetAsTheTable) {
   std::mt19937 random(20261222);
   std::uniform_int_distribution<std::size_t> pick(0, std::size(byte_rows) - 1);
   unsigned char block[block_size + 1];
@@ -161,7 +158,7 @@ TEST_P(BlockScanner, ClassifiesEveryByteAtEveryOffsetAsTheTable) {
   }
 }
 
-TEST_P(BlockScanner, ClassifiesBlocksOfNeighboursAsTheTable) {
+TEST_P(BlockClassifier, ClassifiesBlocksOfNeighboursAsTheTable) {
   std::mt19937 random(7);
   std::uniform_int_distribution<std::size_t> pick(0, std::size(byte_rows) - 1);
   unsigned char block[block_size];
@@ -171,17 +168,18 @@ TEST_P(BlockScanner, ClassifiesBlocksOfNeighboursAsTheTable) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Paths, BlockScanner, ::testing::ValuesIn(testing::available_scan_paths()),
-                         testing::scan_path_test_name);
+INSTANTIATE_TEST_SUITE_P(Paths, BlockClassifier,
+                         ::testing::ValuesIn(testing::available_conversion_paths()),
+                         testing::conversion_path_test_name);
 
 TEST(ScanPaths, TheBestPathIsAvailableAndThePortableOneAlwaysIs) {
-  EXPECT_TRUE(scan_path_available(scan_path::portable));
-  EXPECT_TRUE(scan_path_available(best_scan_path()));
+  EXPECT_TRUE(conversion_path_available(conversion_path::portable));
+  EXPECT_TRUE(conversion_path_available(best_conversion_path()));
 #if VORDAX32_SIMD_X86
-  EXPECT_TRUE(scan_path_available(scan_path::sse2));
-  EXPECT_NE(best_scan_path(), scan_path::portable);
+  EXPECT_TRUE(conversion_path_available(conversion_path::sse2));
+  EXPECT_NE(best_conversion_path(), conversion_path::portable);
 #else
-  EXPECT_EQ(best_scan_path(), scan_path::portable);
+  EXPECT_EQ(best_conversion_path(), conversion_path::portable);
 #endif
 }
 

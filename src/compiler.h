@@ -1,0 +1,84 @@
+// SPDX-License-Identifier: MIT
+// Every compiler and processor spelling the tool uses, each with its GCC and
+// Clang form and its MSVC form: nothing else in src/ names an attribute, a
+// builtin or a target macro of a compiler.
+#ifndef VORDAX32_COMPILER_H_
+#define VORDAX32_COMPILER_H_
+
+#if defined(_MSC_VER) && !defined(__clang__)
+#include <intrin.h>
+#endif
+
+// A function to be compiled into each caller, so that a path built for newer
+// instructions runs all of it with them and keeps its state in registers.
+#if defined(_MSC_VER) && !defined(__clang__)
+#define VORDAX32_FORCE_INLINE __forceinline
+#else
+#define VORDAX32_FORCE_INLINE inline __attribute__((always_inline))
+#endif
+
+// x86-64, where every processor has SSE2. The SSE2 and AVX2 paths are built
+// there unless the build asks for the portable one alone (VORDAX32_SIMD off).
+// (MSVC's ARM64EC also defines _M_X64, for code that is not x86-64 at all.)
+#if (defined(__x86_64__) && defined(__SSE2__)) || (defined(_M_X64) && !defined(_M_ARM64EC))
+#define VORDAX32_X86_64 1
+#else
+#define VORDAX32_X86_64 0
+#endif
+#if defined(VORDAX32_SIMD) && VORDAX32_SIMD && VORDAX32_X86_64
+#define VORDAX32_SIMD_X86 1
+#else
+#define VORDAX32_SIMD_X86 0
+#endif
+
+// Functions defined between VORDAX32_AVX2_BEGIN and VORDAX32_AVX2_END are
+// compiled for AVX2 and for the bit instructions that the AVX2 path uses at
+// every field (count trailing zeros, clear the lowest bit, population count),
+// whatever the rest of the program is compiled for. Headers of other code are
+// included before the region opens: an inline function first defined inside
+// it would be compiled for AVX2 wherever it is used. MSVC needs no region: it
+// takes the intrinsics of every instruction set anywhere.
+#define VORDAX32_PRAGMA(text) _Pragma(#text)
+#if defined(__clang__)
+#define VORDAX32_AVX2_BEGIN \
+  VORDAX32_PRAGMA(          \
+      clang attribute push(__attribute__((target("avx2,bmi,bmi2,popcnt"))), apply_to = function))
+#define VORDAX32_AVX2_END VORDAX32_PRAGMA(clang attribute pop)
+#elif defined(__GNUC__)
+#define VORDAX32_AVX2_BEGIN \
+  VORDAX32_PRAGMA(GCC push_options) VORDAX32_PRAGMA(GCC target("avx2,bmi,bmi2,popcnt"))
+#define VORDAX32_AVX2_END VORDAX32_PRAGMA(GCC pop_options)
+#else
+#define VORDAX32_AVX2_BEGIN
+#define VORDAX32_AVX2_END
+#endif
+
+namespace vordax32 {
+
+#if VORDAX32_X86_64
+// Whether this processor, and the system's saving of its registers, run what
+// the AVX2 region is compiled for. A processor or a virtual machine may offer
+// AVX2 without the bit instructions, or the bit instructions without AVX2.
+inline bool processor_runs_avx2_code() {
+#if defined(_MSC_VER) && !defined(__clang__)
+  int leaf1[4];
+  int leaf7[4];
+  __cpuid(leaf1, 1);
+  __cpuidex(leaf7, 7, 0);
+  const bool popcnt = (leaf1[2] >> 23 & 1) != 0;
+  const bool os_saves_ymm = (leaf1[2] >> 27 & 1) != 0 && (_xgetbv(0) & 6) == 6;
+  const bool bmi1 = (leaf7[1] >> 3 & 1) != 0;
+  const bool avx2 = (leaf7[1] >> 5 & 1) != 0;
+  const bool bmi2 = (leaf7[1] >> 8 & 1) != 0;
+  return popcnt && os_saves_ymm && bmi1 && avx2 && bmi2;
+#else
+  // GCC's and Clang's runtime checks the system's register saving too.
+  return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
+         __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("popcnt");
+#endif
+}
+#endif
+
+}  // namespace vordax32
+
+#endif  // VORDAX32_COMPILER_H_

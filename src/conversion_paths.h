@@ -1,0 +1,47 @@
+// SPDX-License-Identifier: MIT
+// The conversion paths: the block path compiled once for each instruction set
+// it can use, chosen once, at start, for the processor the tool runs on. Every
+// path gives exactly the same bytes and warnings; the portable one runs
+// everywhere and is the reference.
+#ifndef VORDAX32_CONVERSION_PATHS_H_
+#define VORDAX32_CONVERSION_PATHS_H_
+
+#include "block_classifier.h"
+#include "line_state.h"
+
+namespace vordax32 {
+
+enum class conversion_path : unsigned char {
+  portable,  // plain C++, eight characters a 64-bit word
+  sse2,      // x86-64, 16 characters a vector
+  avx2,      // x86-64 processors that have it, 32 characters a vector
+};
+
+// Classifies the 64 characters at `text`.
+using block_classifier = void (*)(const unsigned char* text, classified_block& out);
+
+// Converts whole blocks of the text from `text` on, while a whole block is
+// left before `end` and room for a block's bytes (block_room) before
+// cv.out_end. Returns where it stopped.
+using block_converter = const unsigned char* (*)(conversion& cv, const unsigned char* text,
+                                                 const unsigned char* end);
+
+struct path_code {
+  block_classifier classify;
+  block_converter convert;
+};
+
+// Whether this build and this processor can take `path`.
+bool conversion_path_available(conversion_path path);
+
+// The fastest path available here.
+conversion_path best_conversion_path();
+
+// The code of an available path.
+const path_code& code_for(conversion_path path);
+
+const char* conversion_path_name(conversion_path path);
+
+}  // namespace vordax32
+
+#endif  // VORDAX32_CONVERSION_PATHS_H_
