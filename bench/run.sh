@@ -8,15 +8,17 @@
 #   VORDAX32=path           the binary to measure (default: build/release/vordax32)
 #   VORDAX32_PORTABLE=path  the portable build to measure beside it (default: built
 #                           here into build/bench-portable); "none" to leave it out
-#   VORDAX32_RESULTS=dir    where the results go (default: bench/results)
+#   VORDAX32_RESULTS=dir    where the results go (default: build/bench-results;
+#                           bench/results to update the ones the README shows)
 #   VORDAX32_CALLGRIND=1    also count instructions per byte of each shape with
 #                           callgrind, on a 1 MiB payload (slow)
 #
 # Needs xxd, objcopy (binutils), basenc (coreutils), GNU time, and gnuplot for
 # the charts (skipped without it):
 #   apt-get install xxd binutils time gnuplot-nox
-# Inputs are made once and kept in bench/cache/. Results go to bench/results/:
-# shapes.tsv, tools.tsv, shapes.svg and tools.svg. Every listing is converted
+# Inputs are made once and kept in bench/cache/. Results go to
+# build/bench-results/ unless VORDAX32_RESULTS says otherwise: shapes.tsv,
+# tools.tsv, shapes.svg and tools.svg. Every listing is converted
 # once and checked byte for byte against its payload before it is timed.
 # This is a measurement, not a test: it never fails on a time.
 set -euo pipefail
@@ -27,7 +29,7 @@ rounds=${2:-7}
 tool=${VORDAX32:-build/release/vordax32}
 portable=${VORDAX32_PORTABLE:-build/bench-portable/vordax32}
 cache=bench/cache
-results=${VORDAX32_RESULTS:-bench/results}
+results=${VORDAX32_RESULTS:-build/bench-results}
 mkdir -p "$cache" "$results"
 [ -x "$tool" ] || { echo "no executable at $tool: build it first (see README)" >&2; exit 1; }
 for needed in xxd objcopy basenc od /usr/bin/time; do

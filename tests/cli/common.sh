@@ -1,0 +1,56 @@
+# SPDX-License-Identifier: MIT
+# What the command-line runners share: a scratch folder, the tool run through
+# an emulator where there is one, and the comparisons. Sourced, with the
+# runner's arguments: PATH_TO_VORDAX32 [EMULATOR [ARGUMENT...]].
+#
+# A Windows build (PATH_TO_VORDAX32 ends in .exe) writes its messages with
+# CR LF line ends: expected standard output and error are compared with each
+# newline made CR LF. Scripts see VORDAX32_PLATFORM=windows there.
+tool=$(realpath "$1")
+run_tool=("${@:2}" "$tool")
+scratch=$(mktemp -d)
+scratch_root=$scratch
+trap 'rm -rf "$scratch_root"' EXIT
+export VORDAX32="$tool"
+export VORDAX32_PLATFORM=posix
+[[ $tool == *.exe ]] && VORDAX32_PLATFORM=windows
+if [ $# -gt 1 ]; then
+  # Scripts call "$VORDAX32": a wrapper beside the scratch folder runs the
+  # tool through the emulator for them.
+  mkdir "$scratch/bin" "$scratch/case" || exit 2
+  printf '#!/usr/bin/env bash\nexec%s "$@"\n' "$(printf ' %q' "${run_tool[@]}")" >"$scratch/bin/vordax32"
+  chmod +x "$scratch/bin/vordax32"
+  VORDAX32="$scratch/bin/vordax32"
+  scratch="$scratch/case"
+fi
+cd "$scratch" || exit 2
+
+failures=0
+fail() {
+  echo "FAIL: $*"
+  failures=$((failures + 1))
+}
+
+# expect_output WHAT EXPECTED_FILE ACTUAL_FILE
+expect_output() {
+  local expected=$2
+  if [ "$VORDAX32_PLATFORM" = windows ]; then
+    sed -z 's/\n/\r\n/g' "$2" >"$scratch_root/expected.crlf"
+    expected=$scratch_root/expected.crlf
+  fi
+  if ! cmp -s "$3" "$expected"; then
+    fail "$1 differs (expected, then actual):"
+    diff <(od -c "$expected") <(od -c "$3")
+  fi
+}
+
+# expect_status STATUS EXPECTED
+expect_status() {
+  [ "$1" = "$2" ] || fail "exit status $1, expected $2"
+}
+
+# finish NAME: the runner's own status.
+finish() {
+  [ "$failures" -eq 0 ] && echo "ok: $1"
+  [ "$failures" -eq 0 ]
+}
