@@ -34,7 +34,7 @@ const unsigned char* convert_blocks(conversion& cv, const unsigned char* text,
   }
 }
 
-extern const path_code code;
+// Declared in path_common.h.
 const path_code code{classify_block, convert_blocks};
 
 }  // namespace vordax32::VORDAX32_PATH
