@@ -18,13 +18,18 @@ namespace vordax32 {
 
 inline constexpr std::size_t block_size = 64;
 
-// Bit i of each mask stands for character i of the block.
-struct classified_block {
+// Where the characters of each class stand: bit i of each mask stands for
+// character i of the block.
+struct class_masks {
   std::uint64_t digits;
   std::uint64_t blanks;
   std::uint64_t line_feeds;
   std::uint64_t carriage_returns;
   std::uint64_t nuls;
+};
+
+struct classified_block {
+  class_masks masks;
   // pairs[i] = 16 * digit_values[character i - 1] + digit_values[character i],
   // with a character before the block counting as 0: the byte of a field of
   // hex digits whose last digit is character i, when the field starts in the block.

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
-// The block classifier of the SIMD paths, written once over a vector layer
-// (vector_sse2.h, vector_avx2.h) and compiled once for each: included by
-// path_sse2.cpp and path_avx2.cpp, with VORDAX32_PATH naming the path's
-// namespace, after every header it needs (so it has no include guard).
+// The block classifier of the SIMD paths, written once over the vector layer
+// (vector_x86.h) and compiled once for each: included by path_sse2.cpp and
+// path_avx2.cpp, with VORDAX32_PATH naming the path's namespace, whose
+// byte_vector is the path's vector type, after every header it needs (so it
+// has no include guard).
 //
 // It tests each class as the runs of bytes that the table gives it, found at
 // compile time, instead of looking the table up: a run of one byte with an
@@ -12,6 +13,8 @@
 // the run are then exactly those below -128 + (last - first + 1).
 
 namespace vordax32::VORDAX32_PATH {
+
+constexpr std::size_t vector_width = sizeof(byte_vector);
 
 template <byte_range range>
 constexpr bool comparable_range() {
@@ -36,19 +39,20 @@ static_assert(letter_offset_gives_digit_values());
 template <byte_range range>
 VORDAX32_FORCE_INLINE byte_vector in_range(byte_vector text) {
   if constexpr (range.first == range.last) {
-    return equal(text, splat(range.first));
+    return equal(text, splat<byte_vector>(range.first));
   } else {
     static_assert(comparable_range<range>());
-    const byte_vector moved = add(text, splat(static_cast<unsigned char>(0x80 - range.first)));
-    return signed_less(moved,
-                       splat(static_cast<unsigned char>(0x80 + range.last - range.first + 1)));
+    const byte_vector moved =
+        add(text, splat<byte_vector>(static_cast<unsigned char>(0x80 - range.first)));
+    return signed_less(
+        moved, splat<byte_vector>(static_cast<unsigned char>(0x80 + range.last - range.first + 1)));
   }
 }
 
 template <unsigned char class_bit, std::size_t... run>
 VORDAX32_FORCE_INLINE byte_vector in_class(byte_vector text, std::index_sequence<run...> /*runs*/) {
   constexpr auto ranges = ranges_of<class_bit>();
-  byte_vector result = zeros();
+  byte_vector result = splat<byte_vector>(0);
   ((result = bit_or(result, in_range<ranges[run]>(text))), ...);
   return result;
 }
@@ -61,36 +65,29 @@ VORDAX32_FORCE_INLINE byte_vector in_class(byte_vector text) {
 
 // Classifies the 64 characters at `text`.
 VORDAX32_FORCE_INLINE void classify(const unsigned char* text, classified_block& out) {
-  std::uint64_t digits = 0;
-  std::uint64_t blanks = 0;
-  std::uint64_t line_feeds = 0;
-  std::uint64_t carriage_returns = 0;
-  std::uint64_t nuls = 0;
-  byte_vector values_before = zeros();  // only its last lane is used
+  class_masks masks{};
+  byte_vector values_before = splat<byte_vector>(0);  // only its last lane is used
   for (std::size_t part = 0; part < block_size / vector_width; ++part) {
-    const byte_vector chars = load(text + vector_width * part);
+    const byte_vector chars = load<byte_vector>(text + vector_width * part);
     const byte_vector digit_lanes = in_class<class_digit>(chars);
     const auto shift = static_cast<int>(vector_width * part);
-    digits |= bit_mask(digit_lanes) << shift;
-    blanks |= bit_mask(in_class<class_blank>(chars)) << shift;
-    line_feeds |= bit_mask(in_class<class_line_feed>(chars)) << shift;
-    carriage_returns |= bit_mask(in_class<class_carriage_return>(chars)) << shift;
-    nuls |= bit_mask(in_class<class_nul>(chars)) << shift;
+    masks.digits |= bit_mask(digit_lanes) << shift;
+    masks.blanks |= bit_mask(in_class<class_blank>(chars)) << shift;
+    masks.line_feeds |= bit_mask(in_class<class_line_feed>(chars)) << shift;
+    masks.carriage_returns |= bit_mask(in_class<class_carriage_return>(chars)) << shift;
+    masks.nuls |= bit_mask(in_class<class_nul>(chars)) << shift;
 
-    const byte_vector letter_offsets = bit_and(in_range<digit_runs[1]>(chars), splat(9));
+    const byte_vector letter_offsets =
+        bit_and(in_range<digit_runs[1]>(chars), splat<byte_vector>(9));
     const byte_vector values =
-        bit_and(digit_lanes, add(bit_and(chars, splat(0x0F)), letter_offsets));
+        bit_and(digit_lanes, add(bit_and(chars, splat<byte_vector>(0x0F)), letter_offsets));
     // Each lane's value with the one before it in its high nibble.
     store(bit_or(times_16(shifted_in(values, values_before)), values),
           out.pairs + vector_width * part);
     values_before = values;
   }
+  out.masks = masks;
   out.pairs[block_size] = 0;
-  out.digits = digits;
-  out.blanks = blanks;
-  out.line_feeds = line_feeds;
-  out.carriage_returns = carriage_returns;
-  out.nuls = nuls;
 }
 
 }  // namespace vordax32::VORDAX32_PATH

@@ -122,26 +122,22 @@ static_assert(bit_6_gives_letter_offset());
 
 // Classifies the 64 characters at `text`.
 VORDAX32_FORCE_INLINE void classify(const unsigned char* text, classified_block& out) {
-  std::uint64_t digits = 0;
-  std::uint64_t blanks = 0;
-  std::uint64_t line_feeds = 0;
-  std::uint64_t carriage_returns = 0;
-  std::uint64_t nuls = 0;
+  class_masks masks{};
   std::uint64_t value_before = 0;  // the last lane of the previous word, as a high nibble
   for (std::size_t word = 0; word < block_size / 8; ++word) {
     const std::uint64_t chars = load_lanes(text + 8 * word);
     const std::uint64_t digit_lanes = in_class<class_digit>(chars);
     const std::uint64_t blank_lanes = in_class<class_blank>(chars);
     const auto shift = static_cast<int>(8 * word);
-    digits |= gather_bit_7(digit_lanes) << shift;
-    blanks |= gather_bit_7(blank_lanes) << shift;
+    masks.digits |= gather_bit_7(digit_lanes) << shift;
+    masks.blanks |= gather_bit_7(blank_lanes) << shift;
     // A word of digits and blanks alone, the most common kind, holds no line
     // end (a byte has one class at most); the other masks are gathered only
     // for the rest.
     if ((digit_lanes | blank_lanes) != each_lane(0x80)) [[unlikely]] {
-      line_feeds |= gather_bit_7(in_class<class_line_feed>(chars)) << shift;
-      carriage_returns |= gather_bit_7(in_class<class_carriage_return>(chars)) << shift;
-      nuls |= gather_bit_7(in_class<class_nul>(chars)) << shift;
+      masks.line_feeds |= gather_bit_7(in_class<class_line_feed>(chars)) << shift;
+      masks.carriage_returns |= gather_bit_7(in_class<class_carriage_return>(chars)) << shift;
+      masks.nuls |= gather_bit_7(in_class<class_nul>(chars)) << shift;
     }
     // Each lane's digit value, or 0 where the character is no digit. A lane
     // of `ones` is 1 at a digit and 0 elsewhere, so each term below is at most
@@ -154,12 +150,8 @@ VORDAX32_FORCE_INLINE void classify(const unsigned char* text, classified_block&
     store_lanes(values << 12 | value_before | values, out.pairs + 8 * word);
     value_before = values >> 52;
   }
+  out.masks = masks;
   out.pairs[block_size] = 0;
-  out.digits = digits;
-  out.blanks = blanks;
-  out.line_feeds = line_feeds;
-  out.carriage_returns = carriage_returns;
-  out.nuls = nuls;
 }
 
 }  // namespace vordax32::portable

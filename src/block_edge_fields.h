@@ -11,9 +11,9 @@
 
 #include "bit_masks.h"
 #include "block_classifier.h"
-#include "block_masks.h"
 #include "character_classes.h"
 #include "compiler.h"
+#include "field_masks.h"
 #include "line_state.h"
 
 namespace vordax32 {
@@ -24,7 +24,7 @@ namespace vordax32 {
 // last two digits, pairs[end - 1] when both are here; an address its last
 // eight: those here, after as many as fit of those before.
 VORDAX32_FORCE_INLINE void extend_field(conversion& cv, const unsigned char* text,
-                                        const classified_block& block, const block_masks& m,
+                                        const classified_block& block, const field_masks& m,
                                         unsigned first, unsigned end) {
   line_progress& line = cv.state.line;
   if ((m.non_digits & bits_between(first, end - 1)) != 0) line.field_bad = true;
@@ -41,7 +41,7 @@ VORDAX32_FORCE_INLINE void extend_field(conversion& cv, const unsigned char* tex
 // A field starts at `first` and reaches the block's end; it goes on in the
 // next block.
 VORDAX32_FORCE_INLINE void start_field_at_end(conversion& cv, const unsigned char* text,
-                                              const classified_block& block, const block_masks& m,
+                                              const classified_block& block, const field_masks& m,
                                               unsigned first, line_phase phase) {
   line_progress& line = cv.state.line;
   line.phase = phase;

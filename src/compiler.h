@@ -53,6 +53,14 @@
 #define VORDAX32_AVX2_END
 #endif
 
+// One function compiled as the AVX2 region's are, outside a region, and into
+// each caller (which must be compiled for AVX2 too).
+#if defined(_MSC_VER) && !defined(__clang__)
+#define VORDAX32_AVX2_FUNCTION __forceinline
+#else
+#define VORDAX32_AVX2_FUNCTION inline __attribute__((always_inline, target("avx2,bmi,bmi2,popcnt")))
+#endif
+
 namespace vordax32 {
 
 #if VORDAX32_X86_64

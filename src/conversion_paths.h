@@ -6,10 +6,16 @@
 #ifndef VORDAX32_CONVERSION_PATHS_H_
 #define VORDAX32_CONVERSION_PATHS_H_
 
+#include <cstddef>
+
 #include "block_classifier.h"
 #include "line_state.h"
 
 namespace vordax32 {
+
+// Room for the bytes of one block: at most one a field, 32, and what a store
+// of them writes past them (at most seven bytes; see each store).
+inline constexpr std::size_t block_room = block_size / 2 + 7;
 
 enum class conversion_path : unsigned char {
   portable,  // plain C++, eight characters a 64-bit word

@@ -2,7 +2,6 @@
 #include "line_conversion.h"
 
 #include "character_path.h"
-#include "field_bytes.h"
 #include "warnings.h"
 
 namespace vordax32 {

@@ -17,7 +17,7 @@ namespace vordax32::VORDAX32_PATH {
 // At the start of a line, from `at`: blanks, then the line end, a NUL or the
 // address field. Returns where the walk goes on.
 VORDAX32_FORCE_INLINE unsigned read_line_start(conversion& cv, const unsigned char* text,
-                                               const classified_block& block, const block_masks& m,
+                                               const classified_block& block, const field_masks& m,
                                                unsigned at) {
   line_progress& line = cv.state.line;
   const std::uint64_t ahead = bits_from(at);
@@ -53,7 +53,7 @@ VORDAX32_FORCE_INLINE unsigned read_line_start(conversion& cv, const unsigned ch
 // After the address, from `at`: value fields and blanks up to the next line
 // end or NUL, or to the block's end. Returns where the walk goes on.
 VORDAX32_FORCE_INLINE unsigned read_values(conversion& cv, const unsigned char* text,
-                                           const classified_block& block, const block_masks& m,
+                                           const classified_block& block, const field_masks& m,
                                            unsigned at) {
   line_progress& line = cv.state.line;
   const std::uint64_t ahead = bits_from(at);
@@ -97,7 +97,7 @@ VORDAX32_FORCE_INLINE unsigned read_values(conversion& cv, const unsigned char* 
 VORDAX32_FORCE_INLINE void convert_block(conversion& cv, const unsigned char* text,
                                          const classified_block& block) {
   line_progress& line = cv.state.line;
-  const block_masks m = masks_of(block, line.after_carriage_return);
+  const field_masks m = field_masks_of(block, line.after_carriage_return);
   unsigned at = 0;
   if (in_field(line.phase)) {  // a field goes on from the previous block
     at = m.field_chars == ~std::uint64_t{0} ? 64 : lowest(~m.field_chars);
@@ -106,7 +106,7 @@ VORDAX32_FORCE_INLINE void convert_block(conversion& cv, const unsigned char* te
     // It ends on the separator at `at`, which the walk then reads.
     const bool bad_value = line.phase == line_phase::in_value && line.field_bad;
     end_field(cv);
-    line.bad_then_blank = bad_value && (block.blanks >> at & 1) != 0;
+    line.bad_then_blank = bad_value && (block.masks.blanks >> at & 1) != 0;
   }
   line.after_carriage_return = false;  // the masks tell where line ends continue
   // (Read again: the field just ended may have been a bad one with a blank after it.)
@@ -114,7 +114,7 @@ VORDAX32_FORCE_INLINE void convert_block(conversion& cv, const unsigned char* te
   if (still_plain &&
       (line.phase == line_phase::line_start || line.phase == line_phase::between_values)) {
     convert_plain_block(cv, text, block, m, at);
-    line.after_carriage_return = (block.carriage_returns & last_bit) != 0;
+    line.after_carriage_return = (block.masks.carriage_returns & last_bit) != 0;
     return;
   }
   while (at < 64) {
@@ -141,7 +141,7 @@ VORDAX32_FORCE_INLINE void convert_block(conversion& cv, const unsigned char* te
         break;
     }
   }
-  line.after_carriage_return = (block.carriage_returns & last_bit) != 0;
+  line.after_carriage_return = (block.masks.carriage_returns & last_bit) != 0;
 }
 
 }  // namespace vordax32::VORDAX32_PATH

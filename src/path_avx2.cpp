@@ -1,20 +1,27 @@
 // SPDX-License-Identifier: MIT
 // The AVX2 path: the block path compiled for x86-64 processors with AVX2 and
-// the bit instructions, over the vector layer of 32 characters.
+// the bit instructions, over the vector layer's vectors of 32 characters.
 #include "path_common.h"
 
 #if VORDAX32_SIMD_X86
-#include "vector_avx2.h"
+#include "vector_x86.h"
 
 #define VORDAX32_PATH avx2
 VORDAX32_AVX2_BEGIN
-// Each stage uses those before it:
-// clang-format off
+namespace vordax32::avx2 {
+
+using byte_vector = __m256i;
+using namespace x86;
+
+VORDAX32_FORCE_INLINE unsigned char* store_field_bytes(const classified_block& block,
+                                                       std::uint64_t ends, unsigned char* out) {
+  return gather_field_bytes(block, ends, out);
+}
+
+}  // namespace vordax32::avx2
+
 #include "block_classifier_simd.h"
-#include "plain_blocks.h"
-#include "mask_walk.h"
-#include "block_path.h"
-// clang-format on
+#include "path_stages.h"
 VORDAX32_AVX2_END
 #undef VORDAX32_PATH
 #endif

@@ -14,11 +14,10 @@
 #include "bit_masks.h"
 #include "block_classifier.h"
 #include "block_edge_fields.h"
-#include "block_masks.h"
 #include "character_classes.h"
 #include "compiler.h"
 #include "conversion_paths.h"
-#include "field_bytes.h"
+#include "field_masks.h"
 #include "line_state.h"
 #include "warnings.h"
 

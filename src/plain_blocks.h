@@ -22,7 +22,7 @@ namespace vordax32::VORDAX32_PATH {
 // (and those the line in progress owes), so they are given as they are found,
 // which is in the order of their lines.
 VORDAX32_FORCE_INLINE void convert_plain_block(conversion& cv, const unsigned char* text,
-                                               const classified_block& block, const block_masks& m,
+                                               const classified_block& block, const field_masks& m,
                                                unsigned at) {
   conversion_state& state = cv.state;
   line_progress& line = state.line;
@@ -120,7 +120,7 @@ VORDAX32_FORCE_INLINE void convert_plain_block(conversion& cv, const unsigned ch
 VORDAX32_FORCE_INLINE bool convert_if_plain(conversion& cv, const unsigned char* text,
                                             const classified_block& block) {
   line_progress& line = cv.state.line;
-  const block_masks m = masks_of(block, line.after_carriage_return);
+  const field_masks m = field_masks_of(block, line.after_carriage_return);
   if ((m.non_digits | m.nuls) != 0 || line.bad_then_blank || line.field_bad ||
       line.phase == line_phase::skipping) {
     return false;
@@ -150,7 +150,7 @@ VORDAX32_FORCE_INLINE bool convert_if_plain(conversion& cv, const unsigned char*
   }
   line.after_carriage_return = false;
   convert_plain_block(cv, text, block, m, at);
-  line.after_carriage_return = (block.carriage_returns & last_bit) != 0;
+  line.after_carriage_return = (block.masks.carriage_returns & last_bit) != 0;
   return true;
 }
 

@@ -109,11 +109,11 @@ classified_block expected_scan(const unsigned char* block) {
   for (unsigned i = 0; i < block_size; ++i) {
     const unsigned char kind = character_classes[block[i]];
     const std::uint64_t bit = std::uint64_t{1} << i;
-    if (kind == class_digit) expected.digits |= bit;
-    if (kind == class_blank) expected.blanks |= bit;
-    if (kind == class_line_feed) expected.line_feeds |= bit;
-    if (kind == class_carriage_return) expected.carriage_returns |= bit;
-    if (kind == class_nul) expected.nuls |= bit;
+    if (kind == class_digit) expected.masks.digits |= bit;
+    if (kind == class_blank) expected.masks.blanks |= bit;
+    if (kind == class_line_feed) expected.masks.line_feeds |= bit;
+    if (kind == class_carriage_return) expected.masks.carriage_returns |= bit;
+    if (kind == class_nul) expected.masks.nuls |= bit;
     const unsigned before = i > 0 ? digit_values[block[i - 1]] : 0;
     expected.pairs[i] = static_cast<unsigned char>(16 * before + digit_values[block[i]]);
   }
@@ -126,11 +126,11 @@ void expect_scan_as_table(conversion_path path, const unsigned char* block) {
   std::memset(&got, 0xA5, sizeof got);
   code_for(path).classify(block, got);
   const classified_block expected = expected_scan(block);
-  EXPECT_EQ(got.digits, expected.digits);
-  EXPECT_EQ(got.blanks, expected.blanks);
-  EXPECT_EQ(got.line_feeds, expected.line_feeds);
-  EXPECT_EQ(got.carriage_returns, expected.carriage_returns);
-  EXPECT_EQ(got.nuls, expected.nuls);
+  EXPECT_EQ(got.masks.digits, expected.masks.digits);
+  EXPECT_EQ(got.masks.blanks, expected.masks.blanks);
+  EXPECT_EQ(got.masks.line_feeds, expected.masks.line_feeds);
+  EXPECT_EQ(got.masks.carriage_returns, expected.masks.carriage_returns);
+  EXPECT_EQ(got.masks.nuls, expected.masks.nuls);
   for (unsigned i = 0; i < block_size; ++i) {
     EXPECT_EQ(got.pairs[i], expected.pairs[i]) << "pair at " << i;
   }

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // What the block paths read off a classified block: where its fields and line
 // ends stand, which fields are valid, and an address from its digit pairs.
-#ifndef VORDAX32_BLOCK_MASKS_H_
-#define VORDAX32_BLOCK_MASKS_H_
+#ifndef VORDAX32_FIELD_MASKS_H_
+#define VORDAX32_FIELD_MASKS_H_
 
 #include <cstdint>
 
@@ -19,7 +19,7 @@ namespace vordax32 {
 //   continuing   a carriage return or line feed right after a carriage return:
 //                the rest of a line end that has already been counted;
 //   line ends    the other line feeds and carriage returns.
-struct block_masks {
+struct field_masks {
   std::uint64_t line_ends;
   std::uint64_t continuing;
   std::uint64_t nuls;
@@ -30,17 +30,17 @@ struct block_masks {
 };
 
 // `after_carriage_return`: the character before the block was a carriage return.
-VORDAX32_FORCE_INLINE block_masks masks_of(const classified_block& block,
-                                           bool after_carriage_return) {
-  block_masks m{};
-  const std::uint64_t line_end_chars = block.line_feeds | block.carriage_returns;
+VORDAX32_FORCE_INLINE field_masks field_masks_of(const classified_block& block,
+                                                 bool after_carriage_return) {
+  field_masks m{};
+  const std::uint64_t line_end_chars = block.masks.line_feeds | block.masks.carriage_returns;
   const std::uint64_t after_cr =
-      block.carriage_returns << 1 | static_cast<std::uint64_t>(after_carriage_return);
+      block.masks.carriage_returns << 1 | static_cast<std::uint64_t>(after_carriage_return);
   m.continuing = line_end_chars & after_cr;
   m.line_ends = line_end_chars & ~m.continuing;
-  m.nuls = block.nuls;
-  m.field_chars = ~(block.blanks | line_end_chars | block.nuls);
-  m.non_digits = m.field_chars & ~block.digits;
+  m.nuls = block.masks.nuls;
+  m.field_chars = ~(block.masks.blanks | line_end_chars | block.masks.nuls);
+  m.non_digits = m.field_chars & ~block.masks.digits;
   m.field_starts = m.field_chars & ~(m.field_chars << 1);
   m.field_ends = m.field_chars & ~(m.field_chars >> 1) & ~last_bit;
   return m;
@@ -49,15 +49,15 @@ VORDAX32_FORCE_INLINE block_masks masks_of(const classified_block& block,
 // Whether the block holds nothing but digits, blanks and line ends, which is
 // true of nearly every block of nearly every listing.
 VORDAX32_FORCE_INLINE bool is_plain(const classified_block& block) {
-  return (block.digits | block.blanks | block.line_feeds | block.carriage_returns) ==
-         ~std::uint64_t{0};
+  return (block.masks.digits | block.masks.blanks | block.masks.line_feeds |
+          block.masks.carriage_returns) == ~std::uint64_t{0};
 }
 
 // The ends of the fields that hold nothing but digits. Adding each field's
 // start to the field characters that are digits carries it along its field,
 // past its end, unless a character that is no digit stops it; the bits where
 // a carry came out, moved back by one, are the ends of the valid fields.
-VORDAX32_FORCE_INLINE std::uint64_t valid_field_ends(const block_masks& m) {
+VORDAX32_FORCE_INLINE std::uint64_t valid_field_ends(const field_masks& m) {
   const std::uint64_t carried = ((m.field_chars & ~m.non_digits) + m.field_starts) & ~m.field_chars;
   return carried >> 1 & m.field_ends;
 }
@@ -82,4 +82,4 @@ VORDAX32_FORCE_INLINE std::uint32_t address_from_pairs(const classified_block& b
 
 }  // namespace vordax32
 
-#endif  // VORDAX32_BLOCK_MASKS_H_
+#endif  // VORDAX32_FIELD_MASKS_H_
