@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
-// The input/output layer on Windows (mingw-w64 or MSVC): the C runtime's file
-// descriptors in binary mode, names as UTF-16, and a file's identity by its
-// volume serial number and file index.
+// The input/output layer on Windows (built with mingw-w64; written for MSVC
+// too, which no build here has tried): the C runtime's file descriptors in
+// binary mode, names as UTF-16, and a file's identity by its volume serial
+// number and file index.
 #ifndef _CRT_SECURE_NO_WARNINGS
 // _wopen and friends are what is wanted here, not their _s variants.
 #define _CRT_SECURE_NO_WARNINGS  // NOLINT(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp)
