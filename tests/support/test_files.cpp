@@ -2,10 +2,11 @@
 #include "test_files.h"
 
 #ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
 #include <windows.h>
 #else
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <unistd.h>
 #endif
 
@@ -18,6 +19,8 @@ namespace vordax32::testing {
 
 namespace {
 
+// The few calls on descriptors that the helpers make, in each system's
+// spelling; each throws when it fails.
 #ifdef _WIN32
 // A file in the temporary folder, removed when its last descriptor closes.
 int temporary_file() {
@@ -30,35 +33,108 @@ int temporary_file() {
   if (fd < 0) throw std::runtime_error("opening a temporary file failed");
   return fd;
 }
+void empty(int fd) {
+  if (::_chsize_s(fd, 0) != 0) throw std::runtime_error("emptying a test file failed");
+}
+void rewind_file(int fd) {
+  if (::_lseeki64(fd, 0, SEEK_SET) != 0) throw std::runtime_error("seeking a test file failed");
+}
+std::size_t write_some(int fd, const char* bytes, std::size_t size) {
+  const int n = ::_write(fd, bytes, static_cast<unsigned>(size));
+  if (n <= 0) throw std::runtime_error("writing a test file failed");
+  return static_cast<std::size_t>(n);
+}
+std::size_t read_some(int fd, char* bytes, std::size_t size) {
+  const int n = ::_read(fd, bytes, static_cast<unsigned>(size));
+  if (n < 0) throw std::runtime_error("reading a test file failed");
+  return static_cast<std::size_t>(n);
+}
+int descriptor_of(std::FILE* stream) { return ::_fileno(stream); }
 #else
+// A file in the temporary folder, removed at once: it lives while its
+// descriptor is open.
 int temporary_file() {
-  const int fd = ::memfd_create("vordax32-test", MFD_CLOEXEC);
-  if (fd < 0) throw std::runtime_error("memfd_create failed");
+  const char* folder = std::getenv("TMPDIR");
+  std::string name =
+      std::string(folder != nullptr && *folder != '\0' ? folder : "/tmp") + "/vordax32-test-XXXXXX";
+  const int fd = ::mkstemp(name.data());
+  if (fd < 0) throw std::runtime_error("making a temporary file failed");
+  ::unlink(name.c_str());
+  ::fcntl(fd, F_SETFD, FD_CLOEXEC);
   return fd;
 }
+void empty(int fd) {
+  if (::ftruncate(fd, 0) != 0) throw std::runtime_error("emptying a test file failed");
+}
+void rewind_file(int fd) {
+  if (::lseek(fd, 0, SEEK_SET) != 0) throw std::runtime_error("seeking a test file failed");
+}
+std::size_t write_some(int fd, const char* bytes, std::size_t size) {
+  const auto n = ::write(fd, bytes, size);
+  if (n <= 0) throw std::runtime_error("writing a test file failed");
+  return static_cast<std::size_t>(n);
+}
+std::size_t read_some(int fd, char* bytes, std::size_t size) {
+  const auto n = ::read(fd, bytes, size);
+  if (n < 0) throw std::runtime_error("reading a test file failed");
+  return static_cast<std::size_t>(n);
+}
+int descriptor_of(std::FILE* stream) { return ::fileno(stream); }
 #endif
+
+// Empties the file and writes `contents` into it, positioned at its start.
+void fill(int fd, std::string_view contents) {
+  empty(fd);
+  rewind_file(fd);
+  for (std::size_t done = 0; done < contents.size();) {
+    done += write_some(fd, contents.data() + done, contents.size() - done);
+  }
+  rewind_file(fd);
+}
+
+// The files that conversions reuse, made on first use.
+struct reused_files {
+  int listing;
+  int binary;
+  std::FILE* warnings;
+};
+
+reused_files& reused() {
+  static reused_files files = [] {
+    reused_files made{temporary_file(), temporary_file(), nullptr};
+#ifdef _WIN32
+    made.warnings = ::_fdopen(temporary_file(), "w+b");
+#else
+    made.warnings = std::tmpfile();
+#endif
+    if (made.warnings == nullptr) throw std::runtime_error("opening a capture stream failed");
+    return made;
+  }();
+  return files;
+}
+
+// What the warnings stream received since it was last emptied.
+std::string take_warnings(std::FILE* stream) {
+  if (std::fflush(stream) != 0) throw std::runtime_error("writing a capture stream failed");
+  std::string text = contents_of(descriptor_of(stream));
+  std::rewind(stream);
+  empty(descriptor_of(stream));
+  return text;
+}
 
 }  // namespace
 
 int memory_file_with(std::string_view contents) {
   const int fd = temporary_file();
-  std::size_t done = 0;
-  while (done < contents.size()) {
-    const ssize_t n = ::write(fd, contents.data() + done, contents.size() - done);
-    if (n <= 0) throw std::runtime_error("writing a test file failed");
-    done += static_cast<std::size_t>(n);
-  }
-  ::lseek(fd, 0, SEEK_SET);
+  fill(fd, contents);
   return fd;
 }
 
 std::string contents_of(int fd) {
   std::string contents;
   char chunk[65536];
-  ::lseek(fd, 0, SEEK_SET);
-  for (ssize_t n; (n = ::read(fd, chunk, sizeof chunk)) > 0;) {
-    contents.append(chunk, static_cast<std::size_t>(n));
-  }
+  rewind_file(fd);
+  for (std::size_t n; (n = read_some(fd, chunk, sizeof chunk)) > 0;) contents.append(chunk, n);
   return contents;
 }
 
@@ -70,54 +146,38 @@ int open_full_device() {
 #endif
 }
 
-std::FILE* open_capture() {
+int open_read_only_null_device() {
 #ifdef _WIN32
-  std::FILE* stream = ::_fdopen(temporary_file(), "w+b");
+  return ::_open("NUL", _O_RDONLY);
 #else
-  std::FILE* stream = std::tmpfile();
+  return ::open("/dev/null", O_RDONLY | O_CLOEXEC);
 #endif
-  if (stream == nullptr) throw std::runtime_error("opening a capture stream failed");
-  return stream;
-}
-
-std::string close_capture(std::FILE* stream) {
-  std::string text;
-  if (std::fflush(stream) != 0) throw std::runtime_error("writing a capture stream failed");
-  std::rewind(stream);
-  char chunk[4096];
-  for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, stream)) > 0;) text.append(chunk, n);
-  if (std::fclose(stream) != 0) throw std::runtime_error("closing a capture stream failed");
-  return text;
 }
 
 conversion_result convert_fd(int hex_fd, buffer_sizes sizes, conversion_path path,
                              const conversion_state& start) {
   std::vector<unsigned char> input_storage(sizes.input + 1);
   std::vector<unsigned char> output_storage(sizes.output);
-  const int binary_fd = memory_file_with("");
-
-  std::FILE* warnings = open_capture();
-
+  reused_files& files = reused();
+  fill(files.binary, "");
   text_input input{};
   open_text_input(input, hex_fd, input_storage.data(), sizes.input);
   binary_output output{};
-  open_binary_output(output, binary_fd, output_storage.data(), sizes.output);
+  open_binary_output(output, files.binary, output_storage.data(), sizes.output);
   conversion_result result{};
   result.state = start;
-  result.outcome = convert_listing(input, output, result.state, warnings, path);
+  result.outcome = convert_listing(input, output, result.state, files.warnings, path);
   flush_binary_output(output);
-  result.bytes = contents_of(binary_fd);
-  ::close(binary_fd);
-  result.warnings = close_capture(warnings);
+  result.bytes = contents_of(files.binary);
+  result.warnings = take_warnings(files.warnings);
   return result;
 }
 
 conversion_result convert_text(std::string_view listing, buffer_sizes sizes, conversion_path path,
                                const conversion_state& start) {
-  const int hex_fd = memory_file_with(listing);
-  conversion_result result = convert_fd(hex_fd, sizes, path, start);
-  ::close(hex_fd);
-  return result;
+  const int hex_fd = reused().listing;
+  fill(hex_fd, listing);
+  return convert_fd(hex_fd, sizes, path, start);
 }
 
 std::string as_hex(std::string_view bytes) {

@@ -15,6 +15,7 @@
 #include <thread>
 #endif
 
+#include "interrupting.h"
 #include "test_files.h"
 
 namespace vordax32 {
@@ -108,11 +109,7 @@ TEST(BinaryOutput, WritesOnAfterAWriteCutShort) {
 
 // A write that failed leaves the output failed, though closing it then works.
 TEST(BinaryOutput, StaysFailedAfterAFailedWrite) {
-#ifdef _WIN32
-  const int fd = ::_open("NUL", _O_RDONLY);
-#else
-  const int fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-#endif
+  const int fd = testing::open_read_only_null_device();
   ASSERT_GE(fd, 0);
   unsigned char storage[4];
   binary_output output{};

@@ -12,6 +12,7 @@
 
 #include <string>
 
+#include "interrupting.h"
 #include "test_files.h"
 
 namespace vordax32 {
