@@ -63,6 +63,19 @@ VORDAX32_FORCE_INLINE byte_vector in_class(byte_vector text) {
   return in_class<class_bit>(text, std::make_index_sequence<range_count(class_bit)>());
 }
 
+// Each lane's digit value, 0 where `digit_lanes` (in_class<class_digit>)
+// says the character is no digit.
+VORDAX32_FORCE_INLINE byte_vector digit_values(byte_vector chars, byte_vector digit_lanes) {
+  const byte_vector letter_offsets = bit_and(in_range<digit_runs[1]>(chars), splat<byte_vector>(9));
+  return bit_and(digit_lanes, add(bit_and(chars, splat<byte_vector>(0x0F)), letter_offsets));
+}
+
+// Each lane's digit pair: its value, and the one before it in its high
+// nibble, the last lane of `values_before` coming in before lane 0.
+VORDAX32_FORCE_INLINE byte_vector pair_values(byte_vector values, byte_vector values_before) {
+  return bit_or(times_16(shifted_in(values, values_before)), values);
+}
+
 // Classifies the 64 characters at `text`.
 VORDAX32_FORCE_INLINE void classify(const unsigned char* text, classified_block& out) {
   class_masks masks{};
@@ -77,13 +90,8 @@ VORDAX32_FORCE_INLINE void classify(const unsigned char* text, classified_block&
     masks.carriage_returns |= bit_mask(in_class<class_carriage_return>(chars)) << shift;
     masks.nuls |= bit_mask(in_class<class_nul>(chars)) << shift;
 
-    const byte_vector letter_offsets =
-        bit_and(in_range<digit_runs[1]>(chars), splat<byte_vector>(9));
-    const byte_vector values =
-        bit_and(digit_lanes, add(bit_and(chars, splat<byte_vector>(0x0F)), letter_offsets));
-    // Each lane's value with the one before it in its high nibble.
-    store(bit_or(times_16(shifted_in(values, values_before)), values),
-          out.pairs + vector_width * part);
+    const byte_vector values = digit_values(chars, digit_lanes);
+    store(pair_values(values, values_before), out.pairs + vector_width * part);
     values_before = values;
   }
   out.masks = masks;

@@ -120,10 +120,62 @@ constexpr bool bit_6_gives_letter_offset() {
 }
 static_assert(bit_6_gives_letter_offset());
 
+// The layer that the template tier is written over (see vector_x86.h for
+// the SIMD paths'): a vector is a word of eight lanes; an answer is bit 7
+// of a lane, with no other bit set.
+using byte_vector = std::uint64_t;
+inline constexpr std::size_t vector_width = 8;
+
+template <typename vector>
+vector load(const unsigned char* from);
+template <>
+VORDAX32_FORCE_INLINE std::uint64_t load<std::uint64_t>(const unsigned char* from) {
+  return load_lanes(from);
+}
+
+VORDAX32_FORCE_INLINE void store(std::uint64_t lanes, unsigned char* to) { store_lanes(lanes, to); }
+
+template <typename vector>
+vector splat(unsigned char byte);
+template <>
+VORDAX32_FORCE_INLINE std::uint64_t splat<std::uint64_t>(unsigned char byte) {
+  return each_lane(byte);
+}
+
+// Bit 7 of each lane set where the lanes of `a` and `b` are equal: where
+// their XOR is 0, which it is in all eight bits exactly when its low seven
+// bits, plus 0x7F, do not reach bit 7 (nothing carries into the next lane),
+// and its bit 7 is clear.
+VORDAX32_FORCE_INLINE std::uint64_t equal(std::uint64_t a, std::uint64_t b) {
+  const std::uint64_t differ = a ^ b;
+  return ~(((differ & each_lane(0x7F)) + each_lane(0x7F)) | differ) & each_lane(0x80);
+}
+
+VORDAX32_FORCE_INLINE std::uint64_t bit_mask(std::uint64_t answers) {
+  return gather_bit_7(answers);
+}
+
+// Each lane's digit value, 0 where `digit_lanes` (in_class<class_digit>)
+// says the character is no digit. A lane of `ones` is 1 at a digit and 0
+// elsewhere, so each term below is at most 15 in every lane, nothing carries
+// into the next lane, and a digit's lane ends up holding its value
+// (bit_6_gives_letter_offset), at most 15.
+VORDAX32_FORCE_INLINE std::uint64_t digit_values(std::uint64_t chars, std::uint64_t digit_lanes) {
+  const std::uint64_t ones = digit_lanes >> 7;
+  return (chars & (ones * 0x0F)) + ((chars >> 6) & ones) * 9;
+}
+
+// Lane i of the pairs is 16 * value i - 1 + value i: each value moved up by
+// one lane (8 bits) and into its lane's high nibble (4 bits more), the last
+// lane of `values_before` coming in at lane 0.
+VORDAX32_FORCE_INLINE std::uint64_t pair_values(std::uint64_t values, std::uint64_t values_before) {
+  return values << 12 | values_before >> 52 | values;
+}
+
 // Classifies the 64 characters at `text`.
 VORDAX32_FORCE_INLINE void classify(const unsigned char* text, classified_block& out) {
   class_masks masks{};
-  std::uint64_t value_before = 0;  // the last lane of the previous word, as a high nibble
+  std::uint64_t values_before = 0;  // only its last lane is used
   for (std::size_t word = 0; word < block_size / 8; ++word) {
     const std::uint64_t chars = load_lanes(text + 8 * word);
     const std::uint64_t digit_lanes = in_class<class_digit>(chars);
@@ -139,16 +191,9 @@ VORDAX32_FORCE_INLINE void classify(const unsigned char* text, classified_block&
       masks.carriage_returns |= gather_bit_7(in_class<class_carriage_return>(chars)) << shift;
       masks.nuls |= gather_bit_7(in_class<class_nul>(chars)) << shift;
     }
-    // Each lane's digit value, or 0 where the character is no digit. A lane
-    // of `ones` is 1 at a digit and 0 elsewhere, so each term below is at most
-    // 15 in every lane, nothing carries into the next lane, and a digit's lane
-    // ends up holding its value (bit_6_gives_letter_offset), at most 15.
-    const std::uint64_t ones = digit_lanes >> 7;
-    const std::uint64_t values = (chars & (ones * 0x0F)) + ((chars >> 6) & ones) * 9;
-    // Lane i of the pairs is 16 * value i - 1 + value i: each value moved up
-    // by one lane (8 bits) and into its lane's high nibble (4 bits more).
-    store_lanes(values << 12 | value_before | values, out.pairs + 8 * word);
-    value_before = values >> 52;
+    const std::uint64_t values = digit_values(chars, digit_lanes);
+    store_lanes(pair_values(values, values_before), out.pairs + 8 * word);
+    values_before = values;
   }
   out.masks = masks;
   out.pairs[block_size] = 0;

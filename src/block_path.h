@@ -1,36 +1,85 @@
 // SPDX-License-Identifier: MIT
-// The block path of one conversion path: classifies runs of blocks, then
-// converts each, a plain block in one go and any other by the mask walk.
-// Compiled once for each path: included by path_*.cpp, last, with
-// VORDAX32_PATH naming the path's namespace (so it has no include guard).
+// The block path of one conversion path: lines that fit a template by the
+// template tier; the rest by runs of classified blocks, a plain block in one
+// go and any other by the mask walk. Compiled once for each path: included
+// by path_stages.h, last, with VORDAX32_PATH naming the path's namespace (so
+// it has no include guard).
 
 namespace vordax32::VORDAX32_PATH {
 
 void classify_block(const unsigned char* text, classified_block& out) { classify(text, out); }
 
-const unsigned char* convert_blocks(conversion& cv, const unsigned char* text,
+// Converts the `count` classified blocks at `text`, whole.
+VORDAX32_FORCE_INLINE void convert_run(conversion& cv, const unsigned char* text,
+                                       const classified_block* blocks, std::size_t count) {
+  for (std::size_t i = 0; i < count;) {
+    if (is_plain(blocks[i])) {
+      i += convert_plain_blocks(cv, text + i * block_size, &blocks[i], count - i);
+      if (i == count) break;
+    }
+    convert_block(cv, text + i * block_size, blocks[i], 64);
+    ++i;
+  }
+}
+
+// The rest of a line that is being skipped (it has no address, or a NUL ended
+// its fields) changes nothing up to its line end: where the next line feed or
+// carriage return stands, or `end`.
+inline const unsigned char* end_of_skipped_line(const unsigned char* text,
+                                                const unsigned char* end) {
+  const void* line_feed = std::memchr(text, '\n', static_cast<std::size_t>(end - text));
+  const auto* until = line_feed != nullptr ? static_cast<const unsigned char*>(line_feed) : end;
+  const void* carriage_return = std::memchr(text, '\r', static_cast<std::size_t>(until - text));
+  return carriage_return != nullptr ? static_cast<const unsigned char*>(carriage_return) : until;
+}
+
+VORDAX32_FORCE_INLINE bool ends_a_line(const classified_block& block) {
+  return (block.masks.line_feeds | block.masks.carriage_returns) != 0;
+}
+
+const unsigned char* convert_blocks(conversion& cv, template_tier& tier, const unsigned char* text,
                                     const unsigned char* end) {
   // Blocks are classified a run at a time, then converted: the classifier's
   // loop keeps its constants in registers, and the conversion has the
-  // registers to itself.
-  constexpr std::size_t run_length = 32;
+  // registers to itself. While the template tier is awake, the walk stops
+  // at the first line end it can, so that the tier may take the next line,
+  // and its runs grow from one block as long as no line ends.
+  constexpr std::size_t longest_run = 32;
   // NOLINTNEXTLINE(cppcoreguidelines-pro-type-member-init): each classify fills its block
-  std::array<classified_block, run_length> blocks;
+  std::array<classified_block, longest_run> blocks;
+  std::size_t run_length = 1;
   for (;;) {
+    if (cv.state.line.phase == line_phase::skipping) text = end_of_skipped_line(text, end);
+    const bool tier_awake = cv.state.line_number >= tier.resting_until;
+    if (tier_awake && at_line_start(cv.state.line)) {
+      text = convert_by_templates(cv, tier, text, end);
+      run_length = 1;
+    }
     const auto whole_blocks = static_cast<std::size_t>(end - text) / block_size;
     const auto rooms = static_cast<std::size_t>(cv.out_end - cv.out) / block_room;
-    const std::size_t run = std::min({whole_blocks, rooms, run_length});
+    const std::size_t run = std::min({whole_blocks, rooms, tier_awake ? run_length : longest_run});
     if (run == 0) return text;
-    for (std::size_t i = 0; i < run; ++i) classify(text + i * block_size, blocks[i]);
-    for (std::size_t i = 0; i < run;) {
-      if (is_plain(blocks[i])) {
-        i += convert_plain_blocks(cv, text + i * block_size, &blocks[i], run - i);
-        if (i == run) break;
-      }
-      convert_block(cv, text + i * block_size, blocks[i]);
-      ++i;
+    if (!tier_awake) {
+      for (std::size_t i = 0; i < run; ++i) classify(text + i * block_size, blocks[i]);
+      convert_run(cv, text, blocks.data(), run);
+      text += run * block_size;
+      continue;
     }
-    text += run * block_size;
+    std::size_t ending = 0;  // the first block that ends a line, classified last
+    for (; ending < run; ++ending) {
+      classify(text + ending * block_size, blocks[ending]);
+      if (ends_a_line(blocks[ending])) break;
+    }
+    convert_run(cv, text, blocks.data(), ending);
+    text += ending * block_size;
+    if (ending == run) {
+      run_length = std::min(2 * run_length, longest_run);
+      continue;
+    }
+    const classified_block& last = blocks[ending];
+    const unsigned limit = highest(last.masks.line_feeds | last.masks.carriage_returns) + 1;
+    convert_block(cv, text, last, limit);
+    text += limit;
   }
 }
 

@@ -17,6 +17,14 @@
 #define VORDAX32_FORCE_INLINE inline __attribute__((always_inline))
 #endif
 
+// A function kept out of its callers, so that a loop around its call keeps
+// its registers for itself.
+#if defined(_MSC_VER) && !defined(__clang__)
+#define VORDAX32_NOINLINE __declspec(noinline)
+#else
+#define VORDAX32_NOINLINE __attribute__((noinline))
+#endif
+
 // x86-64, where every processor has SSE2. The SSE2 and AVX2 paths are built
 // there unless the build asks for the portable one alone (VORDAX32_SIMD off).
 // (MSVC's ARM64EC also defines _M_X64, for code that is not x86-64 at all.)

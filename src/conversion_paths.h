@@ -10,6 +10,7 @@
 
 #include "block_classifier.h"
 #include "line_state.h"
+#include "line_templates.h"
 
 namespace vordax32 {
 
@@ -26,10 +27,12 @@ enum class conversion_path : unsigned char {
 // Classifies the 64 characters at `text`.
 using block_classifier = void (*)(const unsigned char* text, classified_block& out);
 
-// Converts whole blocks of the text from `text` on, while a whole block is
-// left before `end` and room for a block's bytes (block_room) before
-// cv.out_end. Returns where it stopped.
-using block_converter = const unsigned char* (*)(conversion& cv, const unsigned char* text,
+// Converts the text from `text` on, by whole lines and whole blocks, while a
+// whole block is left before `end` and room for a block's bytes (block_room)
+// before cv.out_end. Returns where it stopped. `tier` keeps the template tier's
+// state from one call to the next within a batch.
+using block_converter = const unsigned char* (*)(conversion& cv, template_tier& tier,
+                                                 const unsigned char* text,
                                                  const unsigned char* end);
 
 struct path_code {

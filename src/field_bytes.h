@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
-// The bytes of a block's value fields, stored one field at a time, on the
-// paths that have no byte shuffle to gather them with (vector_x86.h has the
-// AVX2 path's). Compiled once for each such path: included by path_*.cpp,
-// with VORDAX32_PATH naming the path's namespace, after every header it needs
-// (so it has no include guard).
+// The bytes of a block's value fields, and of a line's that fits a template,
+// stored one field at a time, on the paths that have no byte shuffle to
+// gather them with (vector_x86.h has the AVX2 path's). Compiled once for each such path: included
+// by path_*.cpp, with VORDAX32_PATH naming the path's namespace, after every header it needs (so it
+// has no include guard).
 
 namespace vordax32::VORDAX32_PATH {
 
@@ -22,6 +22,14 @@ VORDAX32_FORCE_INLINE unsigned char* store_field_bytes(const classified_block& b
     }
   }
   return end;
+}
+
+// Stores the values of a line that fits the template `t`, from its digit
+// `pairs`, from `out` on. Writes nothing past them. (`groups`, the line's
+// groups of sixteen characters, is for the paths that gather a group at once.)
+VORDAX32_FORCE_INLINE void store_template_values(const line_template& t, unsigned /*groups*/,
+                                                 const unsigned char* pairs, unsigned char* out) {
+  for (std::size_t i = 0; i < t.value_count; ++i) out[i] = pairs[t.value_ends[i]];
 }
 
 }  // namespace vordax32::VORDAX32_PATH

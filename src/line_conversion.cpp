@@ -15,8 +15,9 @@ converted_batch convert_lines(conversion_path path, cursor& c, conversion_state&
   const block_converter convert_blocks = code_for(path).convert;
   warning_buffer messages{warnings, 0, {}};
   conversion cv{state, messages, values.bytes, values.bytes + values.capacity};
+  template_tier tier{};
   for (;;) {
-    c.at = convert_blocks(cv, c.at, c.end);
+    c.at = convert_blocks(cv, tier, c.at, c.end);
     // Too little room left for a block: ask for fresh room, unless this is all
     // the room there is (a buffer smaller than a block), which the character
     // path fills.

@@ -14,17 +14,17 @@
 
 namespace vordax32::VORDAX32_PATH {
 
-// At the start of a line, from `at`: blanks, then the line end, a NUL or the
-// address field. Returns where the walk goes on.
+// At the start of a line, from `at` up to `limit`: blanks, then the line end,
+// a NUL or the address field. Returns where the walk goes on.
 VORDAX32_FORCE_INLINE unsigned read_line_start(conversion& cv, const unsigned char* text,
                                                const classified_block& block, const field_masks& m,
-                                               unsigned at) {
+                                               unsigned at, unsigned limit) {
   line_progress& line = cv.state.line;
-  const std::uint64_t ahead = bits_from(at);
+  const std::uint64_t ahead = bits_from(at) & bits_below(limit);
   const std::uint64_t events = (m.field_starts | m.line_ends | m.nuls) & ahead;
-  const unsigned next = events != 0 ? lowest(events) : 64;
+  const unsigned next = events != 0 ? lowest(events) : limit;
   if ((~m.continuing & ahead & bits_below(next)) != 0) line.line_open = true;  // blanks
-  if (next == 64) return 64;
+  if (next == limit) return limit;
   const std::uint64_t here = std::uint64_t{1} << next;
   if ((m.line_ends & here) != 0) {
     end_line(cv);
@@ -51,7 +51,8 @@ VORDAX32_FORCE_INLINE unsigned read_line_start(conversion& cv, const unsigned ch
 }
 
 // After the address, from `at`: value fields and blanks up to the next line
-// end or NUL, or to the block's end. Returns where the walk goes on.
+// end or NUL, or to the block's end. Returns where the walk goes on. (A block
+// whose walk ends before its end ends it with a line end, which stops this.)
 VORDAX32_FORCE_INLINE unsigned read_values(conversion& cv, const unsigned char* text,
                                            const classified_block& block, const field_masks& m,
                                            unsigned at) {
@@ -92,10 +93,12 @@ VORDAX32_FORCE_INLINE unsigned read_values(conversion& cv, const unsigned char* 
   return stop + 1;
 }
 
-// Converts the 64 characters at `text`, which `block` classifies, whatever
-// they hold and wherever the line stands. Places at most 32 bytes.
+// Converts the first `limit` of the 64 characters at `text`, which `block`
+// classifies, whatever they hold and wherever the line stands. A limit below
+// 64 ends just after a line end, and after the carriage returns and the line
+// feed that go on with it. Places at most 32 bytes.
 VORDAX32_FORCE_INLINE void convert_block(conversion& cv, const unsigned char* text,
-                                         const classified_block& block) {
+                                         const classified_block& block, unsigned limit) {
   line_progress& line = cv.state.line;
   const field_masks m = field_masks_of(block, line.after_carriage_return);
   unsigned at = 0;
@@ -113,22 +116,22 @@ VORDAX32_FORCE_INLINE void convert_block(conversion& cv, const unsigned char* te
   const bool still_plain = m.non_digits == 0 && m.nuls == 0 && !line.bad_then_blank;
   if (still_plain &&
       (line.phase == line_phase::line_start || line.phase == line_phase::between_values)) {
-    convert_plain_block(cv, text, block, m, at);
-    line.after_carriage_return = (block.masks.carriage_returns & last_bit) != 0;
+    convert_plain_block(cv, text, block, m, at, limit);
+    line.after_carriage_return = (block.masks.carriage_returns >> (limit - 1) & 1) != 0;
     return;
   }
-  while (at < 64) {
+  while (at < limit) {
     switch (line.phase) {
       case line_phase::line_start:
-        at = read_line_start(cv, text, block, m, at);
+        at = read_line_start(cv, text, block, m, at, limit);
         break;
       case line_phase::between_values:
         at = read_values(cv, text, block, m, at);
         break;
       case line_phase::skipping: {
-        const std::uint64_t ends = m.line_ends & bits_from(at);
+        const std::uint64_t ends = m.line_ends & bits_from(at) & bits_below(limit);
         if (ends == 0) {
-          at = 64;
+          at = limit;
         } else {
           at = lowest(ends) + 1;
           end_line(cv);
@@ -137,11 +140,11 @@ VORDAX32_FORCE_INLINE void convert_block(conversion& cv, const unsigned char* te
       }
       case line_phase::in_address:
       case line_phase::in_value:
-        at = 64;  // handed to the character path up to the block's end
+        at = limit;  // a field that the block's end left open
         break;
     }
   }
-  line.after_carriage_return = (block.masks.carriage_returns & last_bit) != 0;
+  line.after_carriage_return = (block.masks.carriage_returns >> (limit - 1) & 1) != 0;
 }
 
 }  // namespace vordax32::VORDAX32_PATH

@@ -18,6 +18,11 @@ VORDAX32_FORCE_INLINE unsigned char* store_field_bytes(const classified_block& b
   return gather_field_bytes(block, ends, out);
 }
 
+VORDAX32_FORCE_INLINE void store_template_values(const line_template& t, unsigned groups,
+                                                 const unsigned char* pairs, unsigned char* out) {
+  gather_template_values(t, groups, pairs, out);
+}
+
 }  // namespace vordax32::avx2
 
 #include "block_classifier_simd.h"

@@ -9,6 +9,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <utility>
 
 #include "bit_masks.h"
@@ -19,6 +20,7 @@
 #include "conversion_paths.h"
 #include "field_masks.h"
 #include "line_state.h"
+#include "line_templates.h"
 #include "warnings.h"
 
 namespace vordax32 {

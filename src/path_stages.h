@@ -7,5 +7,6 @@
 // clang-format off
 #include "plain_blocks.h"
 #include "mask_walk.h"
+#include "template_tier.h"
 #include "block_path.h"
 // clang-format on

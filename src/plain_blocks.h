@@ -6,8 +6,9 @@
 
 namespace vordax32::VORDAX32_PATH {
 
-// The rest of a block from `at`, when the block holds only digits, blanks and
-// line ends and a line part (not a field) starts at `at`. Then every line's
+// The rest of a block from `at` up to `limit` (see convert_block), when the
+// block holds only digits, blanks and line ends and a line part (not a field)
+// starts at `at`. Then every line's
 // first field is its address and every other field a valid value, and all of
 // them are found at once with additions, whose carries run along the bits:
 //   - adding the line ends (and `at`, at a line start) to the mask of the
@@ -23,10 +24,10 @@ namespace vordax32::VORDAX32_PATH {
 // which is in the order of their lines.
 VORDAX32_FORCE_INLINE void convert_plain_block(conversion& cv, const unsigned char* text,
                                                const classified_block& block, const field_masks& m,
-                                               unsigned at) {
+                                               unsigned at, unsigned limit) {
   conversion_state& state = cv.state;
   line_progress& line = state.line;
-  const std::uint64_t live = bits_from(at);
+  const std::uint64_t live = bits_from(at) & bits_below(limit);
   const std::uint64_t gaps = ~m.field_chars & live;
   const std::uint64_t fields = m.field_chars & live;
   const std::uint64_t line_ends = m.line_ends & live;
@@ -149,7 +150,7 @@ VORDAX32_FORCE_INLINE bool convert_if_plain(conversion& cv, const unsigned char*
     line.phase = line_phase::between_values;
   }
   line.after_carriage_return = false;
-  convert_plain_block(cv, text, block, m, at);
+  convert_plain_block(cv, text, block, m, at, 64);
   line.after_carriage_return = (block.masks.carriage_returns & last_bit) != 0;
   return true;
 }

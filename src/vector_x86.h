@@ -19,6 +19,7 @@
 #include "block_classifier.h"
 #include "compiler.h"
 #include "conversion_paths.h"
+#include "line_templates.h"
 
 namespace vordax32::x86 {
 
@@ -136,6 +137,20 @@ VORDAX32_AVX2_FUNCTION unsigned char* gather_field_bytes(const classified_block&
     out += std::popcount(high);
   }
   return out;
+}
+
+// Stores the values of a line that fits the template `t`, from its digit
+// `pairs`, from `out` on: each of its `groups` of sixteen pairs gathered by
+// its planned shuffle and stored after the values before it. Writes up to
+// sixteen bytes past them.
+VORDAX32_AVX2_FUNCTION void gather_template_values(const line_template& t, unsigned groups,
+                                                   const unsigned char* pairs, unsigned char* out) {
+  for (unsigned group = 0; group < groups; ++group) {
+    const __m128i gathered = _mm_shuffle_epi8(
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(pairs + 16 * group)),
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(t.gathers[group].data())));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + t.values_before[group]), gathered);
+  }
 }
 
 }  // namespace vordax32::x86

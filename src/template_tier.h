@@ -1,0 +1,185 @@
+// SPDX-License-Identifier: MIT
+// The template tier: whole lines that fit the template (line_templates.h),
+// each checked against it a vector at a time and converted from its digit
+// pairs at the template's positions. The first tier of the block path; a
+// line that breaks the template is handed to the mask walk after the last
+// field that it still holds as the template does. Written once over the
+// path's layer (load, store, splat, equal, bit_mask, in_class, digit_values,
+// pair_values: vector_x86.h and block_classifier_simd.h, or
+// block_classifier_swar.h) and compiled once for each path: included by
+// path_stages.h, with VORDAX32_PATH naming the path's namespace (so it has no
+// include guard).
+
+namespace vordax32::VORDAX32_PATH {
+
+// Cuts the template's masks into the path's vectors (template_tier::vectors).
+inline void cut_into_vectors(template_tier& tier) {
+  const line_template& t = tier.layout;
+  tier.vectors = static_cast<unsigned>((t.length + vector_width - 1) / vector_width);
+  for (unsigned v = 0; v < tier.vectors; ++v) {
+    const unsigned at = v * static_cast<unsigned>(vector_width);
+    tier.vector_same[v] = t.same[at / 64] >> (at % 64) & bits_below(vector_width);
+    tier.vector_digits[v] = t.digits[at / 64] >> (at % 64) & bits_below(vector_width);
+  }
+}
+
+// Checks the line at `text` against the template, a vector at a time, and
+// stores its digit pairs from `pairs` on as it goes, as far as the vector
+// where it differs. Returns the first character that differs, or t.length.
+VORDAX32_FORCE_INLINE unsigned check_line(const template_tier& tier, const unsigned char* text,
+                                          unsigned char* pairs) {
+  const unsigned char* const characters = tier.layout.characters.data();
+  const unsigned vectors = tier.vectors;
+  byte_vector values_before = splat<byte_vector>(0);
+  for (unsigned v = 0; v < vectors; ++v) {
+    const std::size_t at = v * vector_width;
+    const byte_vector chars = load<byte_vector>(text + at);
+    const byte_vector digit_lanes = in_class<class_digit>(chars);
+    const byte_vector values = digit_values(chars, digit_lanes);
+    store(pair_values(values, values_before), pairs + at);
+    values_before = values;
+    const std::uint64_t same = bit_mask(equal(chars, load<byte_vector>(characters + at)));
+    const std::uint64_t differ =
+        (tier.vector_same[v] & ~same) | (tier.vector_digits[v] & ~bit_mask(digit_lanes));
+    if (differ != 0) return static_cast<unsigned>(at) + lowest(differ);
+  }
+  return tier.layout.length;
+}
+
+// Converts the lines from `at` on that fit the template whole (or whose line
+// end a carriage return ends early), while the text holds their windows and
+// the room their values. Returns where it stopped, at a line's start; when
+// that line broke the template, `breaks_at` is where it differs (0 when the
+// text or the room ran short). The state is kept in locals meanwhile: stores
+// of bytes could alias it, and would have it loaded again after each.
+VORDAX32_FORCE_INLINE const unsigned char* convert_fitting_lines(conversion& cv,
+                                                                 template_tier& tier,
+                                                                 const unsigned char* at,
+                                                                 const unsigned char* end,
+                                                                 unsigned& breaks_at) {
+  const line_template& t = tier.layout;
+  const unsigned length = t.length;
+  const unsigned line_end = t.line_end;
+  const std::size_t values = t.value_count;
+  const std::uint64_t bad_fields = t.bad_fields;
+  const bool has_address = t.has_address;
+  const bool ends_with_carriage_return = t.ends_with_carriage_return;
+  const unsigned address_end = t.fields[0].end;
+  const std::uint32_t address_kept = t.address_kept;
+  const unsigned groups = (length + 15) / 16;
+  unsigned char* const out_end = cv.out_end;
+  const auto span =
+      static_cast<std::ptrdiff_t>((length + block_size - 1) / block_size * block_size);
+  const auto room = static_cast<std::ptrdiff_t>(values + block_room);
+  unsigned char* const pairs = tier.pairs.data() + pairs_headroom;
+  conversion_state& state = cv.state;
+  std::uint32_t expected = state.expected_address;
+  bool address_seen = state.address_seen;
+  std::uint64_t line_number = state.line_number;
+  std::uint64_t bytes_converted = state.bytes_converted;
+  bool after_carriage_return = state.line.after_carriage_return;
+  unsigned char* out = cv.out;
+  breaks_at = 0;
+  while (end - at >= span && out_end - out >= room) {
+    const unsigned fits_up_to = check_line(tier, at, pairs);
+    if (fits_up_to != length && fits_up_to <= line_end) {
+      breaks_at = fits_up_to;
+      break;
+    }
+    if (has_address) {
+      const std::uint32_t address = template_address(address_end, address_kept, pairs);
+      const bool mismatch = address_seen && address != expected;
+      store_template_values(t, groups, pairs, out);
+      out += values;
+      bytes_converted += values;
+      expected = address + static_cast<std::uint32_t>(values);
+      address_seen = true;
+      if (mismatch || bad_fields != 0) {
+        give_line_warnings(cv.warnings, mismatch, bad_fields, line_number);
+      }
+    }
+    ++line_number;
+    // A carriage return may end the line before the rest of the
+    // template's line end.
+    after_carriage_return = fits_up_to == length ? ends_with_carriage_return : true;
+    at += fits_up_to;
+  }
+  if (line_number != state.line_number) {
+    state.expected_address = expected;
+    state.address_seen = address_seen;
+    state.line_number = line_number;
+    state.bytes_converted = bytes_converted;
+    state.line = line_progress{};
+    state.line.after_carriage_return = after_carriage_return;
+    cv.out = out;
+  }
+  return at;
+}
+
+// Counts a template wasted; a few wasted in a row set the tier to rest.
+inline void count_waste(template_tier& tier, std::uint64_t line_number) {
+  constexpr unsigned tolerated = 3;
+  constexpr unsigned longest_rest = 24;  // 2^24 lines
+  ++tier.wasted;
+  if (tier.wasted >= tolerated) {
+    tier.resting_until =
+        line_number + (std::uint64_t{1} << std::min(tier.wasted - tolerated, longest_rest));
+  }
+}
+
+// Learns a template from the line at `at`, classifying as many windows as
+// the text holds (up to template_windows). Returns whether it did.
+VORDAX32_FORCE_INLINE bool learn_from(template_tier& tier, const unsigned char* at,
+                                      std::size_t whole_windows, std::uint64_t line_number) {
+  // NOLINTNEXTLINE(cppcoreguidelines-pro-type-member-init): each classify fills its window
+  std::array<classified_block, template_windows> windows;
+  const auto count = static_cast<unsigned>(std::min<std::size_t>(whole_windows, template_windows));
+  for (unsigned w = 0; w < count; ++w) classify(at + w * block_size, windows[w]);
+  if (tier.unused) count_waste(tier, line_number);
+  tier.broke = false;
+  tier.unused = learn_template(tier.layout, windows.data(), count, at);
+  if (!tier.unused) {
+    count_waste(tier, line_number);
+    return false;
+  }
+  cut_into_vectors(tier);
+  return true;
+}
+
+// Converts lines from `at`, which starts one, by the template, while the text
+// holds a line's windows and the room its values; learns a template where
+// there is none, or where the one there has broken on two lines in a row.
+// Returns where it stopped: at the start of a line that the walk is to take,
+// or inside a line that broke the template, with the line state set as the
+// character path would have it there.
+VORDAX32_NOINLINE const unsigned char* convert_by_templates(conversion& cv, template_tier& tier,
+                                                            const unsigned char* at,
+                                                            const unsigned char* end) {
+  const line_template& t = tier.layout;
+  for (;;) {
+    const bool learning = t.length == 0 || tier.broke;
+    if (learning) {
+      const auto whole_windows = static_cast<std::size_t>(end - at) / block_size;
+      if (whole_windows == 0 || !learn_from(tier, at, whole_windows, cv.state.line_number)) {
+        return at;
+      }
+    }
+    const std::uint64_t first_line = cv.state.line_number;
+    unsigned breaks_at = 0;
+    at = convert_fitting_lines(cv, tier, at, end, breaks_at);
+    // The line a template was learned from fits it, first of all.
+    if (cv.state.line_number > first_line + (learning ? 1 : 0)) {
+      tier.wasted = 0;
+      tier.unused = false;
+    }
+    if (breaks_at == 0) return at;
+    tier.broke = true;
+    // A template that broke before any line reused it is replaced at once.
+    if (tier.unused) continue;
+    unsigned char* const pairs = tier.pairs.data() + pairs_headroom;
+    store_template_values(t, (t.length + 15) / 16, pairs, cv.out);
+    return at + settle_broken_line(cv, t, pairs, breaks_at);
+  }
+}
+
+}  // namespace vordax32::VORDAX32_PATH
