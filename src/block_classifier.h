@@ -26,6 +26,7 @@ struct class_masks {
   std::uint64_t line_feeds;
   std::uint64_t carriage_returns;
   std::uint64_t nuls;
+  std::uint64_t ends_of_data;  // 0x1A: the listing ends before it
 };
 
 struct classified_block {

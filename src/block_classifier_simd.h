@@ -89,6 +89,7 @@ VORDAX32_FORCE_INLINE void classify(const unsigned char* text, classified_block&
     masks.line_feeds |= bit_mask(in_class<class_line_feed>(chars)) << shift;
     masks.carriage_returns |= bit_mask(in_class<class_carriage_return>(chars)) << shift;
     masks.nuls |= bit_mask(in_class<class_nul>(chars)) << shift;
+    masks.ends_of_data |= bit_mask(in_class<class_end_of_data>(chars)) << shift;
 
     const byte_vector values = digit_values(chars, digit_lanes);
     store(pair_values(values, values_before), out.pairs + vector_width * part);

@@ -190,6 +190,7 @@ VORDAX32_FORCE_INLINE void classify(const unsigned char* text, classified_block&
       masks.line_feeds |= gather_bit_7(in_class<class_line_feed>(chars)) << shift;
       masks.carriage_returns |= gather_bit_7(in_class<class_carriage_return>(chars)) << shift;
       masks.nuls |= gather_bit_7(in_class<class_nul>(chars)) << shift;
+      masks.ends_of_data |= gather_bit_7(in_class<class_end_of_data>(chars)) << shift;
     }
     const std::uint64_t values = digit_values(chars, digit_lanes);
     store_lanes(pair_values(values, values_before), out.pairs + 8 * word);

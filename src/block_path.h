@@ -9,7 +9,8 @@ namespace vordax32::VORDAX32_PATH {
 
 void classify_block(const unsigned char* text, classified_block& out) { classify(text, out); }
 
-// Converts the `count` classified blocks at `text`, whole.
+// Converts the `count` classified blocks at `text`, whole. (None holds a
+// 0x1A: the character path ends the listing there.)
 VORDAX32_FORCE_INLINE void convert_run(conversion& cv, const unsigned char* text,
                                        const classified_block* blocks, std::size_t count) {
   for (std::size_t i = 0; i < count;) {
@@ -23,14 +24,16 @@ VORDAX32_FORCE_INLINE void convert_run(conversion& cv, const unsigned char* text
 }
 
 // The rest of a line that is being skipped (it has no address, or a NUL ended
-// its fields) changes nothing up to its line end: where the next line feed or
-// carriage return stands, or `end`.
+// its fields) changes nothing up to its line end: where the next line feed,
+// carriage return or 0x1A stands, or `end`.
 inline const unsigned char* end_of_skipped_line(const unsigned char* text,
                                                 const unsigned char* end) {
-  const void* line_feed = std::memchr(text, '\n', static_cast<std::size_t>(end - text));
-  const auto* until = line_feed != nullptr ? static_cast<const unsigned char*>(line_feed) : end;
-  const void* carriage_return = std::memchr(text, '\r', static_cast<std::size_t>(until - text));
-  return carriage_return != nullptr ? static_cast<const unsigned char*>(carriage_return) : until;
+  for (const unsigned char stop :
+       {static_cast<unsigned char>('\n'), static_cast<unsigned char>('\r'), end_of_data}) {
+    const void* found = std::memchr(text, stop, static_cast<std::size_t>(end - text));
+    if (found != nullptr) end = static_cast<const unsigned char*>(found);
+  }
+  return end;
 }
 
 VORDAX32_FORCE_INLINE bool ends_a_line(const classified_block& block) {
@@ -61,14 +64,17 @@ const unsigned char* convert_blocks(conversion& cv, template_tier& tier, const u
     if (run == 0) return text;
     if (!tier_awake) {
       for (std::size_t i = 0; i < run; ++i) classify(text + i * block_size, blocks[i]);
-      convert_run(cv, text, blocks.data(), run);
-      text += run * block_size;
+      std::size_t whole = 0;  // the blocks before one that holds 0x1A
+      while (whole < run && blocks[whole].masks.ends_of_data == 0) ++whole;
+      convert_run(cv, text, blocks.data(), whole);
+      text += whole * block_size;
+      if (whole < run) return text;  // the character path ends the listing at the 0x1A
       continue;
     }
     std::size_t ending = 0;  // the first block that ends a line, classified last
     for (; ending < run; ++ending) {
       classify(text + ending * block_size, blocks[ending]);
-      if (ends_a_line(blocks[ending])) break;
+      if (ends_a_line(blocks[ending]) || blocks[ending].masks.ends_of_data != 0) break;
     }
     convert_run(cv, text, blocks.data(), ending);
     text += ending * block_size;
@@ -77,6 +83,7 @@ const unsigned char* convert_blocks(conversion& cv, template_tier& tier, const u
       continue;
     }
     const classified_block& last = blocks[ending];
+    if (last.masks.ends_of_data != 0) return text;
     const unsigned limit = highest(last.masks.line_feeds | last.masks.carriage_returns) + 1;
     convert_block(cv, text, last, limit);
     text += limit;

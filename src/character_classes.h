@@ -5,8 +5,8 @@
 // against it at compile time.
 //
 // Only the low 8 bits of a character count. Bytes 0x80 to 0xFF, lowercase
-// letters, form feed, vertical tab, 0x1A and every other byte not listed are in
-// no class: inside a field they make it a bad field.
+// letters, form feed, vertical tab and every other byte not listed are in no
+// class: inside a field they make it a bad field.
 #ifndef VORDAX32_CHARACTER_CLASSES_H_
 #define VORDAX32_CHARACTER_CLASSES_H_
 
@@ -21,6 +21,10 @@ inline constexpr unsigned char class_blank = 0x02;            // space, tab
 inline constexpr unsigned char class_line_feed = 0x04;        // ends a line
 inline constexpr unsigned char class_carriage_return = 0x08;  // ends a line; see line_conversion.h
 inline constexpr unsigned char class_nul = 0x10;              // ends a line's fields
+inline constexpr unsigned char class_end_of_data = 0x20;      // ends the listing
+
+// The byte that ends the listing: neither it nor anything after it is read.
+inline constexpr unsigned char end_of_data = 0x1A;
 
 inline constexpr std::array<unsigned char, 256> character_classes = [] {
   std::array<unsigned char, 256> classes{};
@@ -31,6 +35,7 @@ inline constexpr std::array<unsigned char, 256> character_classes = [] {
   classes['\n'] = class_line_feed;
   classes['\r'] = class_carriage_return;
   classes[0] = class_nul;
+  classes[end_of_data] = class_end_of_data;
   return classes;
 }();
 

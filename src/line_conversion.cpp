@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "line_conversion.h"
 
+#include "character_classes.h"
 #include "character_path.h"
 #include "warnings.h"
 
@@ -22,7 +23,13 @@ converted_batch convert_lines(conversion_path path, cursor& c, conversion_state&
     // the room there is (a buffer smaller than a block), which the character
     // path fills.
     if (static_cast<std::size_t>(cv.out_end - cv.out) < block_room && cv.out != values.bytes) break;
-    while (c.at < c.end && cv.out < cv.out_end) read_character(cv, *c.at++);
+    while (c.at < c.end && cv.out < cv.out_end) {
+      if (*c.at == end_of_data) {
+        end_data_at(c);
+        break;
+      }
+      read_character(cv, *c.at++);
+    }
     if (c.at < c.end) break;
     flush_warnings(messages);
     if (!refill(c)) {

@@ -134,7 +134,9 @@ inline void plan_gathers(line_template& t) {
 // Learns the layout of the line at `text`, which the `count` classified
 // windows (at most template_windows) classify. Returns false, and leaves `t`
 // with no template, when the line cannot be one: its line end is not within
-// the windows (or may go on past them), or it holds a NUL.
+// the windows (or may go on past them), or it holds a NUL or a 0x1A. (So a
+// line that fits a template holds no 0x1A either, which would end the
+// listing inside it.)
 inline bool learn_template(line_template& t, const classified_block* windows, unsigned count,
                            const unsigned char* text) {
   using template_learning::bit_at;
@@ -157,7 +159,8 @@ inline bool learn_template(line_template& t, const classified_block* windows, un
   if (line_end == 0 || line_end == available) return false;
   for (unsigned w = 0; w < count; ++w) {
     const unsigned before = line_end > 64 * w ? line_end - 64 * w : 0;
-    if ((windows[w].masks.nuls & bits_below(before)) != 0) return false;
+    const class_masks& m = windows[w].masks;
+    if (((m.nuls | m.ends_of_data) & bits_below(before)) != 0) return false;
   }
   // The line end: a line feed; or carriage returns and the line feed after them.
   unsigned length = line_end + 1;

@@ -1,26 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "text_input.h"
 
-#include <cstring>
-
 #include "platform_io.h"
 
 namespace vordax32 {
-
-namespace {
-
-constexpr unsigned char end_of_data_marker = 0x1A;
-
-// Cuts `length` freshly read bytes at the end-of-data marker, if they hold it.
-std::size_t find_end_of_data(text_input& input, std::size_t length) {
-  if (void* marker = std::memchr(input.buffer, end_of_data_marker, length)) {
-    input.at_end = true;
-    return static_cast<std::size_t>(static_cast<unsigned char*>(marker) - input.buffer);
-  }
-  return length;
-}
-
-}  // namespace
 
 void open_text_input(text_input& input, int fd, unsigned char* storage, std::size_t capacity) {
   input = text_input{fd, storage, capacity, false, false};
@@ -41,8 +24,7 @@ bool refill(cursor& c) {
     } else if (got == 0) {
       input->at_end = true;
     } else {
-      const std::size_t length = find_end_of_data(*input, static_cast<std::size_t>(got));
-      if (length == 0) continue;  // the marker came first: at_end is now set
+      const auto length = static_cast<std::size_t>(got);
       input->buffer[length] = '\0';
       c.at = input->buffer;
       c.end = input->buffer + length;
@@ -52,6 +34,11 @@ bool refill(cursor& c) {
   input->buffer[0] = '\0';
   c.at = c.end = input->buffer;
   return false;
+}
+
+void end_data_at(cursor& c) {
+  c.source->at_end = true;
+  c.end = c.at;
 }
 
 }  // namespace vordax32

@@ -2,10 +2,10 @@
 // Reading the listing as text: a buffered file descriptor whose data reaches
 // line conversion with its end marked.
 //
-// What line conversion sees of the file:
-//   - a byte 0x1A ends the data: it and everything after it are never delivered;
-//   - every other byte, carriage returns and NUL included, arrives unchanged
-//     (line conversion gives carriage returns their meaning).
+// What line conversion sees of the file: every byte, carriage returns and
+// NUL included, unchanged (line conversion gives carriage returns their
+// meaning). A byte 0x1A ends the data: line conversion stops there and calls
+// end_data_at, and nothing after it is read.
 #ifndef VORDAX32_TEXT_INPUT_H_
 #define VORDAX32_TEXT_INPUT_H_
 
@@ -41,6 +41,10 @@ cursor start_reading(text_input& input);
 // the end of the data or after a read error (see text_input::failed); the
 // cursor then rests on a sentinel NUL, which reads as a line end.
 bool refill(cursor& c);
+
+// The data ends at the cursor, where a 0x1A stands: the text ends there, and
+// no more of the file is read.
+void end_data_at(cursor& c);
 
 }  // namespace vordax32
 

@@ -78,7 +78,10 @@ const byte_row byte_rows[] = {
     {0x0E, none, 0},
     {0, class_nul, 0},
     {0x01, none, 0},
-    {0x1A, none, 0},
+    {0x1A, class_end_of_data, 0},
+    {0x19, none, 0},
+    {0x1B, none, 0},
+    {0x9A, none, 0},
 };
 
 std::string describe(unsigned char byte) {
@@ -100,7 +103,8 @@ TEST(CharacterClasses, EachRowIsClassifiedAsListed) {
 TEST(CharacterClasses, OnlyTheListedBytesHaveAClass) {
   int classified = 0;
   for (unsigned c = 0; c < 256; ++c) classified += character_classes[c] != 0 ? 1 : 0;
-  EXPECT_EQ(classified, 16 + 2 + 3);  // digits, blanks, line feed, carriage return, NUL
+  // digits, blanks, line feed, carriage return, NUL, 0x1A
+  EXPECT_EQ(classified, 16 + 2 + 4);
 }
 
 // What a block's scan must hold, straight from the table.
@@ -114,6 +118,7 @@ classified_block expected_scan(const unsigned char* block) {
     if (kind == class_line_feed) expected.masks.line_feeds |= bit;
     if (kind == class_carriage_return) expected.masks.carriage_returns |= bit;
     if (kind == class_nul) expected.masks.nuls |= bit;
+    if (kind == class_end_of_data) expected.masks.ends_of_data |= bit;
     const unsigned before = i > 0 ? digit_values[block[i - 1]] : 0;
     expected.pairs[i] = static_cast<unsigned char>(16 * before + digit_values[block[i]]);
   }
@@ -131,6 +136,7 @@ void expect_scan_as_table(conversion_path path, const unsigned char* block) {
   EXPECT_EQ(got.masks.line_feeds, expected.masks.line_feeds);
   EXPECT_EQ(got.masks.carriage_returns, expected.masks.carriage_returns);
   EXPECT_EQ(got.masks.nuls, expected.masks.nuls);
+  EXPECT_EQ(got.masks.ends_of_data, expected.masks.ends_of_data);
   for (unsigned i = 0; i < block_size; ++i) {
     EXPECT_EQ(got.pairs[i], expected.pairs[i]) << "pair at " << i;
   }

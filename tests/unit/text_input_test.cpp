@@ -13,8 +13,14 @@
 namespace vordax32 {
 namespace {
 
-// Whether a character is left to read, refilling when the buffer is used up.
-bool more_text(cursor& c) { return c.at != c.end || refill(c); }
+// Whether a character is left to read, refilling when the buffer is used up,
+// and ending the data at a 0x1A, as line conversion does.
+bool more_text(cursor& c) {
+  if (c.at == c.end && !refill(c)) return false;
+  if (*c.at != 0x1A) return true;
+  end_data_at(c);
+  return refill(c);
+}
 
 // Everything the cursor delivers, refilling through buffers of `capacity`.
 std::string delivered(const std::string& raw, std::size_t capacity) {
@@ -67,6 +73,7 @@ TEST(TextInput, StopsReadingAtTheEndOfDataMarker) {
   cursor c = start_reading(input);
   while (more_text(c)) ++c.at;
   EXPECT_TRUE(input.at_end);
+  EXPECT_FALSE(refill(c));
   EXPECT_EQ(::lseek(fd, 0, SEEK_CUR), 8);
   ::close(fd);
 }
