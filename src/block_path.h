@@ -54,9 +54,13 @@ const unsigned char* convert_blocks(conversion& cv, template_tier& tier, const u
   for (;;) {
     if (cv.state.line.phase == line_phase::skipping) text = end_of_skipped_line(text, end);
     const bool tier_awake = cv.state.line_number >= tier.resting_until;
-    if (tier_awake && at_line_start(cv.state.line)) {
+    const line_progress& line = cv.state.line;
+    if (tier_awake && at_line_start(line)) {
       text = convert_by_templates(cv, tier, text, end);
       run_length = 1;
+    } else if (tier_awake && line.phase == line_phase::between_values && !line.bad_then_blank &&
+               tier.segments_wasted < segments_tolerated) {
+      text = convert_by_segments(cv, tier, text, end);
     }
     const auto whole_blocks = static_cast<std::size_t>(end - text) / block_size;
     const auto rooms = static_cast<std::size_t>(cv.out_end - cv.out) / block_room;

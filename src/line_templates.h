@@ -65,28 +65,41 @@ struct line_template {
 // address: pairs[-6] at the lowest, of bits it drops.
 inline constexpr std::size_t pairs_headroom = 8;
 
-// What the template tier keeps from line to line within a batch: the
-// template, how well templates have fared, and the digit pairs of the line
-// being checked. A template that no line after the one it was learned from
-// fits is wasted; after a few wasted in a row the tier rests for a number of
-// lines that doubles each time (the listing keeps no layout), and the block
-// path alone converts them.
-struct template_tier {
+// A template, with its `same` and `digits` cut into the path's vectors: for
+// vector v, the bits of characters v * width onwards. The vectors reach as
+// far as its last digit; the rest of it, the line end mostly, is checked a
+// character at a time.
+struct checked_template {
   line_template layout;
-  bool broke;       // the template did not fit the last line it was tried on
-  bool unused;      // no line has fitted the template since it was learned
-  unsigned wasted;  // templates wasted in a row
-  std::uint64_t
-      resting_until;  // the tier rests up to this line number
-                      // pairs[pairs_headroom + i]: the digit pair of the line's character i (as
-  // classified_block::pairs, the character before the line counting 0).
-  std::array<unsigned char, pairs_headroom + max_template_length + block_size> pairs;
-  // The template's `same` and `digits` cut into the path's vectors: for
-  // vector v, the bits of characters v * width onwards.
   unsigned vectors;
+  unsigned tail;  // the first character after the vectors
   std::array<std::uint64_t, max_template_length / 8> vector_same;
   std::array<std::uint64_t, max_template_length / 8> vector_digits;
+  bool broke;   // it did not fit the last text it was tried on
+  bool unused;  // nothing has fitted it since the text it was learned from
 };
+
+// What the template tier keeps from line to line within a batch: the line
+// template; the segment template, for lines too long for one; how well they
+// have fared; and the digit pairs of the text being checked. A template that
+// nothing after the text it was learned from fits is wasted. After a few line
+// templates wasted in a row the tier rests for a number of lines that doubles
+// each time (the listing keeps no layout), and the block path alone converts
+// them; after a few segment templates, the tier stops learning them for the
+// batch.
+struct template_tier {
+  checked_template line;
+  checked_template segment;
+  unsigned wasted;              // line templates wasted in a row
+  std::uint64_t resting_until;  // the tier rests up to this line number
+  unsigned segments_wasted;
+  // pairs[pairs_headroom + i]: the digit pair of the text's character i (as
+  // classified_block::pairs, the character before the text counting 0).
+  std::array<unsigned char, pairs_headroom + max_template_length + block_size> pairs;
+};
+
+// Segment templates wasted after which the tier stops learning them.
+inline constexpr unsigned segments_tolerated = 3;
 
 // Whether the line state stands at a line's start, with nothing of it read.
 VORDAX32_FORCE_INLINE bool at_line_start(const line_progress& line) {
@@ -115,6 +128,28 @@ inline unsigned next_set(const std::uint64_t* bits, unsigned from, unsigned end)
     from = (from / 64 + 1) * 64;
   }
   return end;
+}
+
+// The shuffles of the AVX2 gather, from the template's value ends.
+inline void plan_gathers(line_template& t);
+
+// The template's characters, and its masks and gathers from them, for the
+// `length` characters at `text` that `windows` classify.
+inline void take_characters(line_template& t, const classified_block* windows,
+                            const unsigned char* text, unsigned length) {
+  std::memcpy(t.characters.data(), text, length);
+  std::memset(t.characters.data() + length, 0, t.characters.size() - length);
+  t.digits = {};
+  t.same = {};
+  for (unsigned i = 0; i < length; ++i) {
+    if ((windows[i / 64].masks.digits >> (i % 64) & 1) != 0) {
+      set_bit(t.digits.data(), i);
+    } else {
+      set_bit(t.same.data(), i);
+    }
+  }
+  plan_gathers(t);
+  t.length = length;
 }
 
 // The shuffles of the AVX2 gather, from the template's value ends.
@@ -206,20 +241,74 @@ inline bool learn_template(line_template& t, const classified_block* windows, un
         more_pairs >= 3 ? ~std::uint32_t{0} : (std::uint32_t{1} << (8 * (more_pairs + 1))) - 1;
   }
 
-  std::memcpy(t.characters.data(), text, length);
-  std::memset(t.characters.data() + length, 0, t.characters.size() - length);
-  t.digits = {};
-  t.same = {};
-  for (unsigned i = 0; i < length; ++i) {
-    if ((windows[i / 64].masks.digits >> (i % 64) & 1) != 0) {
-      set_bit(t.digits.data(), i);
-    } else {
-      set_bit(t.same.data(), i);
-    }
-  }
-  template_learning::plan_gathers(t);
-  t.length = length;
+  template_learning::take_characters(t, windows, text, length);
   return true;
+}
+
+// The longest segment of a line (see learn_segment).
+inline constexpr unsigned max_segment_length = 3 * block_size;
+
+// Learns a segment template from the text at `text`, inside a line, where a
+// field starts and the `count` classified windows (at most template_windows)
+// classify: the fields and blanks from there on, when they repeat with some
+// period (one field and its blanks, or a few) and are all valid values, for
+// as many whole periods as fit in max_segment_length. The segment ends with a
+// blank, so that every field in it is whole; it holds no line end. Returns
+// false, with no template, when the text there is not so.
+inline bool learn_segment(line_template& t, const classified_block* windows, unsigned count,
+                          const unsigned char* text) {
+  using template_learning::bit_at;
+  using template_learning::next_set;
+  t.length = 0;
+  std::array<std::uint64_t, template_windows> field_starts{};
+  std::array<std::uint64_t, template_windows> digits{};
+  std::array<std::uint64_t, template_windows> blanks{};
+  for (unsigned w = 0; w < count; ++w) {
+    const class_masks& m = windows[w].masks;
+    digits[w] = m.digits;
+    blanks[w] = m.blanks;
+    const std::uint64_t before = w == 0 ? 0 : windows[w - 1].masks.digits >> 63;
+    field_starts[w] = m.digits & ~(m.digits << 1 | before);
+  }
+  const unsigned available = std::min(count * 64, max_segment_length + 1);
+  // Only digits and blanks, from a field's start on.
+  unsigned plain = 0;
+  while (plain < available && (bit_at(digits.data(), plain) || bit_at(blanks.data(), plain)))
+    ++plain;
+  if (plain < available || !bit_at(field_starts.data(), 0)) return false;
+  constexpr unsigned fields_a_period = 8;  // at the most
+  unsigned start = 0;
+  for (unsigned fields = 1; fields <= fields_a_period; ++fields) {
+    start = next_set(field_starts.data(), start + 1, available);
+    if (start == available) return false;
+    const unsigned period = start;
+    const unsigned length = max_segment_length / period * period;
+    if (length == 0) return false;
+    // Every character as the one a period before it: the same where it is
+    // no digit, a digit where it is one; and a blank at the end.
+    bool repeats = !bit_at(digits.data(), length - 1);
+    for (unsigned i = period; repeats && i < length; ++i) {
+      const bool digit = bit_at(digits.data(), i);
+      repeats =
+          digit == bit_at(digits.data(), i - period) && (digit || text[i] == text[i - period]);
+    }
+    if (!repeats) continue;
+    t.line_end = length;
+    t.has_address = false;
+    t.ends_with_carriage_return = false;
+    t.bad_fields = 0;
+    t.field_count = 0;
+    t.value_count = 0;
+    for (unsigned first = 0; first < length;
+         first = next_set(field_starts.data(), first + 1, length)) {
+      unsigned end = first;
+      while (bit_at(digits.data(), end + 1)) ++end;
+      t.value_ends[t.value_count++] = static_cast<std::uint16_t>(end);
+    }
+    template_learning::take_characters(t, windows, text, length);
+    return true;
+  }
+  return false;
 }
 
 // The address of a line that fits a template whose address ends at

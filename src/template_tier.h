@@ -1,35 +1,42 @@
 // SPDX-License-Identifier: MIT
-// The template tier: whole lines that fit the template (line_templates.h),
-// each checked against it a vector at a time and converted from its digit
-// pairs at the template's positions. The first tier of the block path; a
-// line that breaks the template is handed to the mask walk after the last
-// field that it still holds as the template does. Written once over the
-// path's layer (load, store, splat, equal, bit_mask, in_class, digit_values,
-// pair_values: vector_x86.h and block_classifier_simd.h, or
-// block_classifier_swar.h) and compiled once for each path: included by
-// path_stages.h, with VORDAX32_PATH naming the path's namespace (so it has no
-// include guard).
+// The template tier: text that fits a template (line_templates.h), checked
+// against it a vector at a time and converted from its digit pairs at the
+// template's positions. Whole lines by the line template, the first tier of
+// the block path: a line that breaks it is handed to the mask walk after the
+// last field that it still holds as the template does. And, inside a line too
+// long for a line template, segments of its fields by the segment template.
+// Written once over the path's layer (load, store, splat, equal, bit_mask,
+// in_class, digit_values, pair_values: vector_x86.h and
+// block_classifier_simd.h, or block_classifier_swar.h) and compiled once for
+// each path: included by path_stages.h, with VORDAX32_PATH naming the path's
+// namespace (so it has no include guard).
 
 namespace vordax32::VORDAX32_PATH {
 
-// Cuts the template's masks into the path's vectors (template_tier::vectors).
-inline void cut_into_vectors(template_tier& tier) {
-  const line_template& t = tier.layout;
-  tier.vectors = static_cast<unsigned>((t.length + vector_width - 1) / vector_width);
-  for (unsigned v = 0; v < tier.vectors; ++v) {
+// Cuts the template's masks into the path's vectors (checked_template).
+inline void cut_into_vectors(checked_template& c) {
+  const line_template& t = c.layout;
+  unsigned digits_end = 0;  // after the last digit
+  for (unsigned w = 0; w < template_windows; ++w) {
+    if (t.digits[w] != 0) digits_end = 64 * w + highest(t.digits[w]) + 1;
+  }
+  c.vectors = static_cast<unsigned>((digits_end + vector_width - 1) / vector_width);
+  c.tail = std::min(c.vectors * static_cast<unsigned>(vector_width), t.length);
+  for (unsigned v = 0; v < c.vectors; ++v) {
     const unsigned at = v * static_cast<unsigned>(vector_width);
-    tier.vector_same[v] = t.same[at / 64] >> (at % 64) & bits_below(vector_width);
-    tier.vector_digits[v] = t.digits[at / 64] >> (at % 64) & bits_below(vector_width);
+    c.vector_same[v] = t.same[at / 64] >> (at % 64) & bits_below(vector_width);
+    c.vector_digits[v] = t.digits[at / 64] >> (at % 64) & bits_below(vector_width);
   }
 }
 
-// Checks the line at `text` against the template, a vector at a time, and
+// Checks the text at `text` against the template, a vector at a time, and
 // stores its digit pairs from `pairs` on as it goes, as far as the vector
-// where it differs. Returns the first character that differs, or t.length.
-VORDAX32_FORCE_INLINE unsigned check_line(const template_tier& tier, const unsigned char* text,
-                                          unsigned char* pairs) {
-  const unsigned char* const characters = tier.layout.characters.data();
-  const unsigned vectors = tier.vectors;
+// where it differs. Returns the first character that differs, or the
+// template's length.
+VORDAX32_FORCE_INLINE unsigned check_against(const checked_template& c, const unsigned char* text,
+                                             unsigned char* pairs) {
+  const unsigned char* const characters = c.layout.characters.data();
+  const unsigned vectors = c.vectors;
   byte_vector values_before = splat<byte_vector>(0);
   for (unsigned v = 0; v < vectors; ++v) {
     const std::size_t at = v * vector_width;
@@ -40,10 +47,52 @@ VORDAX32_FORCE_INLINE unsigned check_line(const template_tier& tier, const unsig
     values_before = values;
     const std::uint64_t same = bit_mask(equal(chars, load<byte_vector>(characters + at)));
     const std::uint64_t differ =
-        (tier.vector_same[v] & ~same) | (tier.vector_digits[v] & ~bit_mask(digit_lanes));
-    if (differ != 0) return static_cast<unsigned>(at) + lowest(differ);
+        (c.vector_same[v] & ~same) | (c.vector_digits[v] & ~bit_mask(digit_lanes));
+        if (differ != 0) return static_cast<unsigned>(at) + lowest(differ);
   }
-  return tier.layout.length;
+  const unsigned length = c.layout.length;
+  for (unsigned at = c.tail; at < length; ++at) {
+    if (text[at] != characters[at]) return at;
+  }
+  return length;
+}
+
+// Counts a line template wasted; a few wasted in a row set the tier to rest.
+inline void count_waste(template_tier& tier, std::uint64_t line_number) {
+  constexpr unsigned tolerated = 3;
+  constexpr unsigned longest_rest = 24;  // 2^24 lines
+  ++tier.wasted;
+  if (tier.wasted >= tolerated) {
+    tier.resting_until =
+        line_number + (std::uint64_t{1} << std::min(tier.wasted - tolerated, longest_rest));
+  }
+}
+
+// Classifies as many windows of the text at `at` as it holds, up to
+// template_windows, into `windows`; returns how many.
+VORDAX32_FORCE_INLINE unsigned classify_windows(const unsigned char* at, std::size_t whole_windows,
+                                                classified_block* windows) {
+  const auto count = static_cast<unsigned>(std::min<std::size_t>(whole_windows, template_windows));
+  for (unsigned w = 0; w < count; ++w) classify(at + w * block_size, windows[w]);
+  return count;
+}
+
+// Learns a line template from the line at `at`. Returns whether it did.
+VORDAX32_FORCE_INLINE bool learn_line(template_tier& tier, const unsigned char* at,
+                                      std::size_t whole_windows, std::uint64_t line_number) {
+  // NOLINTNEXTLINE(cppcoreguidelines-pro-type-member-init): each classify fills its window
+  std::array<classified_block, template_windows> windows;
+  const unsigned count = classify_windows(at, whole_windows, windows.data());
+  checked_template& c = tier.line;
+  if (c.unused) count_waste(tier, line_number);
+  c.broke = false;
+  c.unused = learn_template(c.layout, windows.data(), count, at);
+  if (!c.unused) {
+    count_waste(tier, line_number);
+    return false;
+  }
+  cut_into_vectors(c);
+  return true;
 }
 
 // Converts the lines from `at` on that fit the template whole (or whose line
@@ -57,7 +106,8 @@ VORDAX32_FORCE_INLINE const unsigned char* convert_fitting_lines(conversion& cv,
                                                                  const unsigned char* at,
                                                                  const unsigned char* end,
                                                                  unsigned& breaks_at) {
-  const line_template& t = tier.layout;
+  const checked_template& c = tier.line;
+  const line_template& t = c.layout;
   const unsigned length = t.length;
   const unsigned line_end = t.line_end;
   const std::size_t values = t.value_count;
@@ -66,7 +116,7 @@ VORDAX32_FORCE_INLINE const unsigned char* convert_fitting_lines(conversion& cv,
   const bool ends_with_carriage_return = t.ends_with_carriage_return;
   const unsigned address_end = t.fields[0].end;
   const std::uint32_t address_kept = t.address_kept;
-  const unsigned groups = (length + 15) / 16;
+  const unsigned groups = (c.tail + 15) / 16;
   unsigned char* const out_end = cv.out_end;
   const auto span =
       static_cast<std::ptrdiff_t>((length + block_size - 1) / block_size * block_size);
@@ -81,7 +131,7 @@ VORDAX32_FORCE_INLINE const unsigned char* convert_fitting_lines(conversion& cv,
   unsigned char* out = cv.out;
   breaks_at = 0;
   while (end - at >= span && out_end - out >= room) {
-    const unsigned fits_up_to = check_line(tier, at, pairs);
+    const unsigned fits_up_to = check_against(c, at, pairs);
     if (fits_up_to != length && fits_up_to <= line_end) {
       breaks_at = fits_up_to;
       break;
@@ -116,51 +166,21 @@ VORDAX32_FORCE_INLINE const unsigned char* convert_fitting_lines(conversion& cv,
   return at;
 }
 
-// Counts a template wasted; a few wasted in a row set the tier to rest.
-inline void count_waste(template_tier& tier, std::uint64_t line_number) {
-  constexpr unsigned tolerated = 3;
-  constexpr unsigned longest_rest = 24;  // 2^24 lines
-  ++tier.wasted;
-  if (tier.wasted >= tolerated) {
-    tier.resting_until =
-        line_number + (std::uint64_t{1} << std::min(tier.wasted - tolerated, longest_rest));
-  }
-}
-
-// Learns a template from the line at `at`, classifying as many windows as
-// the text holds (up to template_windows). Returns whether it did.
-VORDAX32_FORCE_INLINE bool learn_from(template_tier& tier, const unsigned char* at,
-                                      std::size_t whole_windows, std::uint64_t line_number) {
-  // NOLINTNEXTLINE(cppcoreguidelines-pro-type-member-init): each classify fills its window
-  std::array<classified_block, template_windows> windows;
-  const auto count = static_cast<unsigned>(std::min<std::size_t>(whole_windows, template_windows));
-  for (unsigned w = 0; w < count; ++w) classify(at + w * block_size, windows[w]);
-  if (tier.unused) count_waste(tier, line_number);
-  tier.broke = false;
-  tier.unused = learn_template(tier.layout, windows.data(), count, at);
-  if (!tier.unused) {
-    count_waste(tier, line_number);
-    return false;
-  }
-  cut_into_vectors(tier);
-  return true;
-}
-
-// Converts lines from `at`, which starts one, by the template, while the text
-// holds a line's windows and the room its values; learns a template where
-// there is none, or where the one there has broken on two lines in a row.
-// Returns where it stopped: at the start of a line that the walk is to take,
-// or inside a line that broke the template, with the line state set as the
-// character path would have it there.
+// Converts lines from `at`, which starts one, by the line template, while the
+// text holds a line's windows and the room its values; learns a template
+// where there is none, or where the one there has broken on two lines in a
+// row. Returns where it stopped: at the start of a line that the walk is to
+// take, or inside a line that broke the template, with the line state set as
+// the character path would have it there.
 VORDAX32_NOINLINE const unsigned char* convert_by_templates(conversion& cv, template_tier& tier,
                                                             const unsigned char* at,
                                                             const unsigned char* end) {
-  const line_template& t = tier.layout;
+  checked_template& c = tier.line;
   for (;;) {
-    const bool learning = t.length == 0 || tier.broke;
+    const bool learning = c.layout.length == 0 || c.broke;
     if (learning) {
       const auto whole_windows = static_cast<std::size_t>(end - at) / block_size;
-      if (whole_windows == 0 || !learn_from(tier, at, whole_windows, cv.state.line_number)) {
+      if (whole_windows == 0 || !learn_line(tier, at, whole_windows, cv.state.line_number)) {
         return at;
       }
     }
@@ -170,16 +190,71 @@ VORDAX32_NOINLINE const unsigned char* convert_by_templates(conversion& cv, temp
     // The line a template was learned from fits it, first of all.
     if (cv.state.line_number > first_line + (learning ? 1 : 0)) {
       tier.wasted = 0;
-      tier.unused = false;
+      c.unused = false;
     }
     if (breaks_at == 0) return at;
-    tier.broke = true;
+    c.broke = true;
     // A template that broke before any line reused it is replaced at once.
-    if (tier.unused) continue;
+    if (c.unused) continue;
     unsigned char* const pairs = tier.pairs.data() + pairs_headroom;
-    store_template_values(t, (t.length + 15) / 16, pairs, cv.out);
-    return at + settle_broken_line(cv, t, pairs, breaks_at);
+    store_template_values(c.layout, (c.tail + 15) / 16, pairs, cv.out);
+    return at + settle_broken_line(cv, c.layout, pairs, breaks_at);
   }
+}
+
+// Inside a line, between its values (with no bad field's blanks to settle):
+// converts the segments from `at` on that fit the segment template, while the
+// text holds them and the room their values; learns a segment template where
+// there is none, or where the one there broke. Returns where it stopped,
+// still between values.
+VORDAX32_NOINLINE const unsigned char* convert_by_segments(conversion& cv, template_tier& tier,
+                                                           const unsigned char* at,
+                                                           const unsigned char* end) {
+  // The blanks before the next field change nothing.
+  while (at < end && character_classes[*at] == class_blank) ++at;
+  checked_template& c = tier.segment;
+  bool learning = c.layout.length == 0 || c.broke;
+  if (learning) {
+    const auto whole_windows = static_cast<std::size_t>(end - at) / block_size;
+    if (whole_windows == 0) return at;
+    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-member-init): each classify fills its window
+    std::array<classified_block, template_windows> windows;
+    const unsigned count = classify_windows(at, whole_windows, windows.data());
+    if (c.unused) ++tier.segments_wasted;
+    c.broke = false;
+    c.unused = learn_segment(c.layout, windows.data(), count, at);
+    if (!c.unused) {
+      ++tier.segments_wasted;
+      return at;
+    }
+    cut_into_vectors(c);
+  }
+  const line_template& t = c.layout;
+  const unsigned length = t.length;
+  const std::size_t values = t.value_count;
+  const unsigned groups = (c.tail + 15) / 16;
+  const auto span =
+      static_cast<std::ptrdiff_t>((length + block_size - 1) / block_size * block_size);
+  const auto room = static_cast<std::ptrdiff_t>(values + block_room);
+  unsigned char* const pairs = tier.pairs.data() + pairs_headroom;
+  unsigned char* const out_end = cv.out_end;
+  unsigned char* out = cv.out;
+  std::size_t placed = 0;
+  while (end - at >= span && out_end - out >= room) {
+    if (check_against(c, at, pairs) != length) {
+      c.broke = true;
+      break;
+    }
+    store_template_values(t, groups, pairs, out);
+    out += values;
+    placed += values;
+    at += length;
+    if (!learning) c.unused = false;
+    learning = false;
+  }
+  cv.out = out;
+  place_bytes(cv, placed);
+  return at;
 }
 
 }  // namespace vordax32::VORDAX32_PATH
