@@ -29,7 +29,11 @@ VORDAX32_FORCE_INLINE unsigned char* store_field_bytes(const classified_block& b
 // groups of sixteen characters, is for the paths that gather a group at once.)
 VORDAX32_FORCE_INLINE void store_template_values(const line_template& t, unsigned /*groups*/,
                                                  const unsigned char* pairs, unsigned char* out) {
-  for (std::size_t i = 0; i < t.value_count; ++i) out[i] = pairs[t.value_ends[i]];
+    // (In locals: a byte stored could otherwise be the count, for all the
+  // compiler knows, and have it loaded again.)
+  const std::size_t count = t.value_count;
+  const std::uint16_t* const ends = t.value_ends.data();
+  for (std::size_t i = 0; i < count; ++i) out[i] = pairs[ends[i]];
 }
 
 }  // namespace vordax32::VORDAX32_PATH

@@ -1,0 +1,235 @@
+// SPDX-License-Identifier: MIT
+// Listings whose lines repeat a layout, as the template tier takes them, and
+// break it in every way: each must convert on every path and through buffers
+// of every awkward size exactly as on the character path alone (which an
+// output buffer too small for a block forces).
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "conversion_paths_for_tests.h"
+#include "test_files.h"
+
+namespace vordax32 {
+namespace {
+
+constexpr testing::buffer_sizes character_path_only{64, 16};
+
+std::string hex(unsigned value, int digits) {
+  std::string text(static_cast<std::size_t>(digits), '0');
+  for (int i = digits - 1; i >= 0; --i, value >>= 4) {
+    text[static_cast<std::size_t>(i)] = "0123456789ABCDEF"[value & 15];
+  }
+  return text;
+}
+
+// A layout of lines: the address's width, the blanks between fields, the
+// values a line and the line end.
+struct layout {
+  int address_digits;
+  const char* blank;
+  unsigned values;
+  const char* line_end;
+};
+
+constexpr layout usual{8, " ", 16, "\n"};
+
+// `count` lines of `l`, their addresses following on from `address`.
+std::string lines_of(const layout& l, unsigned count, unsigned& address) {
+  std::string text;
+  for (unsigned line = 0; line < count; ++line) {
+    text += hex(address, l.address_digits);
+    for (unsigned v = 0; v < l.values; ++v) {
+      text += l.blank;
+      text += hex((address + v) * 37 % 256, 2);
+    }
+    address += l.values;
+    text += l.line_end;
+  }
+  return text;
+}
+
+std::string lines_of(const layout& l, unsigned count) {
+  unsigned address = 0;
+  return lines_of(l, count, address);
+}
+
+// Converts `listing` on every path this build and processor have, through
+// buffers that cut it at every kind of place, and expects what the
+// character path alone gives.
+void expect_as_on_the_character_path(const std::string& listing) {
+  const testing::conversion_result expected =
+      testing::convert_text(listing, character_path_only, conversion_path::portable);
+  for (const conversion_path path : testing::available_conversion_paths()) {
+    for (const testing::buffer_sizes sizes :
+         {testing::default_sizes, testing::buffer_sizes{300, 4096}, testing::buffer_sizes{4096, 60},
+          testing::buffer_sizes{129, 300}}) {
+      SCOPED_TRACE(::testing::Message() << conversion_path_name(path) << ", input buffer "
+                                        << sizes.input << ", output buffer " << sizes.output);
+      const testing::conversion_result got = testing::convert_text(listing, sizes, path);
+      ASSERT_EQ(testing::as_hex(got.bytes), testing::as_hex(expected.bytes));
+      ASSERT_EQ(got.warnings, expected.warnings);
+      ASSERT_EQ(got.state.line_number, expected.state.line_number);
+    }
+  }
+}
+
+// One character of each class, and of none, to put where the layout has
+// another.
+const char replacements[] = {'7', 'C', 'c', ' ', '\t', '\0', '\n', '\r', '\x1A', '\xB5', 'G', ':'};
+
+// The usual layout, with CR LF too, and one with bad fields, one of them last
+// with blanks after it, which owes a warning more.
+std::vector<std::string> layouts_to_break() {
+  std::string bad_fields;
+  for (unsigned line = 0; line < 12; ++line) bad_fields += hex(line, 4) + " 01 G 02 XY  \n";
+    return {lines_of(usual, 12), lines_of({8, " ", 16, "\r\n"}, 12), bad_fields};
+}
+
+TEST(TemplateTier, ALayoutBrokenAtEachCharacterOfALineByEachClass) {
+  for (const std::string& lines : layouts_to_break()) {
+    const std::size_t length = lines.find('\n') + 1;
+    for (std::size_t at = 0; at < length && !HasFailure(); ++at) {
+      for (const char replacement : replacements) {
+        std::string listing = lines;
+        listing[5 * length + at] = replacement;  // the sixth line, after the tier has its layout
+        SCOPED_TRACE(::testing::Message()
+                     << lines.substr(0, length) << "character " << at << " made 0x" << std::hex
+                     << (static_cast<unsigned>(replacement) & 0xFF));
+        expect_as_on_the_character_path(listing);
+      }
+    }
+  }
+}
+
+TEST(TemplateTier, ALayoutBrokenOnEveryLine) {
+  std::string listing = lines_of(usual, 40);
+  const std::size_t length = listing.find('\n') + 1;
+  for (std::size_t line = 0; line < 40; ++line) {
+    listing[line * length + (line * 7) % length] = replacements[line % std::size(replacements)];
+  }
+  expect_as_on_the_character_path(listing);
+}
+
+TEST(TemplateTier, TheLayoutChangingMidListing) {
+  const layout changes[] = {
+      {8, " ", 8, "\n"},                                                // values a line
+      {8, "  ", 16, "\n"},                                              // blanks
+      {8, "\t", 16, "\n"}, {4, " ", 16, "\n"},                          // address width
+      {9, " ", 16, "\n"},  {8, " ", 16, "\r\n"},                        // line end
+      {8, " ", 16, "\r"},  {8, " ", 16, "\r\r\n"}, {8, " ", 80, "\n"},  // longer than a block
+      {8, " ", 120, "\n"},  // too long for a line template
+  };
+  for (const layout& other : changes) {
+    SCOPED_TRACE(::testing::Message() << "to " << other.values << " values, blank \"" << other.blank
+                                      << "\", address of " << other.address_digits);
+    unsigned address = 0;
+    std::string listing = lines_of(usual, 20, address);
+    listing += lines_of(other, 20, address);
+    listing += lines_of(usual, 20, address);
+    expect_as_on_the_character_path(listing);
+  }
+}
+
+TEST(TemplateTier, AFirstLineThatIsNotLikeTheOthers) {
+  const std::string firsts[] = {
+      "0 01\n",
+      "00000000 01 G1 02\n",
+      "00000000\n",
+      "\n",
+      "   \t\n",
+      "not a listing line\n",
+      "00000000 01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 0E 0F 10 \n",
+      "0000000G 01\n",
+  };
+  for (const std::string& first : firsts) {
+    SCOPED_TRACE("first line: " + first);
+    expect_as_on_the_character_path(first + lines_of(usual, 30));
+  }
+}
+
+// Lines of the same layout whose fields are not all valid, or longer than
+// two digits, or end the line with blanks: the template holds their
+// warnings and values too.
+TEST(TemplateTier, LayoutsWithBadAndLongFields) {
+  const std::string bodies[] = {" 01 XY 02 03", " 01 G 02 G  ", " 1FF 100 0 ABCDEF12",
+                                " 01 02 5Z \t", "\t01\t\t02 ",  " 00000000000000000000000001 02"};
+  for (const std::string& body : bodies) {
+    SCOPED_TRACE("body: " + body);
+    std::string listing;
+    for (unsigned line = 0; line < 30; ++line) listing += hex(line, 8) + body + "\n";
+    expect_as_on_the_character_path(listing);
+  }
+}
+
+// Every input buffer size that puts the buffer's end at each character of a
+// line, a few lines in.
+TEST(TemplateTier, ABufferEdgeAtEveryCharacterOfALine) {
+  const std::string listing = lines_of(usual, 12) + lines_of({8, " ", 16, "\r\n"}, 12);
+  const testing::conversion_result expected =
+      testing::convert_text(listing, character_path_only, conversion_path::portable);
+  for (const conversion_path path : testing::available_conversion_paths()) {
+    for (std::size_t input = 64 * 4; input < 64 * 4 + 2 * 58; ++input) {
+      SCOPED_TRACE(::testing::Message()
+                   << conversion_path_name(path) << ", input buffer " << input);
+      const testing::conversion_result got = testing::convert_text(listing, {input, 4096}, path);
+      ASSERT_EQ(got.bytes, expected.bytes);
+      ASSERT_EQ(got.warnings, expected.warnings);
+      ASSERT_EQ(got.state.line_number, expected.state.line_number);
+    }
+  }
+}
+
+// One long line of values, which the segments take, broken by one character
+// of each class at many places.
+TEST(TemplateTier, ALongLineOfValuesBrokenByEachClass) {
+  std::string line = "0";
+  for (unsigned v = 0; v < 1200; ++v) line += " " + hex(v * 29 % 256, 2);
+  const std::string mixed = [] {
+    std::string text = "0";
+    const char* const blanks[] = {" ", "\t", "  ", " \t "};
+    for (unsigned v = 0; v < 1200; ++v) text += std::string(blanks[v % 4]) + hex(v % 256, 2);
+    return text;
+  }();
+  for (const std::string& base : {line, mixed}) {
+    for (std::size_t at = 300; at < 420 && !HasFailure(); at += 7) {
+      for (const char replacement : replacements) {
+        std::string listing = base + "\n12C 01\n";
+        listing[at] = replacement;
+        SCOPED_TRACE(::testing::Message() << "character " << at << " made 0x" << std::hex
+                                          << (static_cast<unsigned>(replacement) & 0xFF));
+        expect_as_on_the_character_path(listing);
+      }
+    }
+  }
+}
+
+// Random lines from a few layouts, with now and then a random character
+// changed, as a listing of them might be.
+TEST(TemplateTier, RandomListingsOfLayoutsAndDamage) {
+  std::mt19937 random(20261222);
+  const layout layouts[] = {usual, {8, " ", 8, "\n"}, {6, "  ", 12, "\r\n"}, {1, "\t", 3, "\n"}};
+  std::uniform_int_distribution<int> pick(0, 3);
+  std::uniform_int_distribution<int> percent(0, 99);
+  std::uniform_int_distribution<std::size_t> anything(0, 255);
+  for (int round = 0; round < 60 && !HasFailure(); ++round) {
+    std::string listing;
+    unsigned address = 0;
+    const layout& main_layout = layouts[pick(random)];
+    for (int run = 0; run < 8; ++run) {
+      listing += lines_of(percent(random) < 70 ? main_layout : layouts[pick(random)],
+                          static_cast<unsigned>(1 + percent(random) % 9), address);
+    }
+    for (char& c : listing) {
+      if (percent(random) == 0 && percent(random) < 20) c = static_cast<char>(anything(random));
+    }
+    SCOPED_TRACE(::testing::Message() << "round " << round);
+    expect_as_on_the_character_path(listing);
+  }
+}
+
+}  // namespace
+}  // namespace vordax32
