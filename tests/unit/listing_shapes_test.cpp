@@ -136,6 +136,26 @@ TEST_P(ListingShapes, EveryShapeAtEveryOffsetConvertsExactly) {
   }
 }
 
+// A 0x1A anywhere ends the listing there, whatever the tier or the walk was
+// doing: every shape converts as if it ended at the marker.
+TEST_P(ListingShapes, AnEndOfDataMarkerAnywhereEndsTheListingThere) {
+  const std::string payload = payload_of(60);
+  for (const shape& s : shapes) {
+    const made_listing listing = make(s, payload, 0);
+    for (std::size_t at = 0; at <= listing.text.size(); at += 3) {
+      SCOPED_TRACE(std::string("shape ") + s.name + ", 0x1A at " + std::to_string(at));
+      const std::string before = listing.text.substr(0, at);
+      const testing::conversion_result expected =
+          testing::convert_text(before, testing::default_sizes, GetParam());
+      const testing::conversion_result result = testing::convert_text(
+          before + "\x1A" + listing.text.substr(at), testing::default_sizes, GetParam());
+      ASSERT_EQ(testing::as_hex(result.bytes), testing::as_hex(expected.bytes));
+      ASSERT_EQ(result.warnings, expected.warnings);
+      ASSERT_EQ(result.state.line_number, expected.state.line_number);
+    }
+  }
+}
+
 // Listings made of random pieces: fields of one to ten digits, runs of
 // blanks, every kind of line end, now and then a character of no class, a NUL
 // or a lowercase digit. An output buffer smaller than a block keeps the
