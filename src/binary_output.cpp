@@ -16,6 +16,7 @@ void write_all(binary_output& output, const unsigned char* bytes, std::size_t le
     }
     bytes += written;
     length -= static_cast<std::size_t>(written);
+    output.written += static_cast<std::size_t>(written);
   }
 }
 
@@ -23,7 +24,7 @@ void write_all(binary_output& output, const unsigned char* bytes, std::size_t le
 
 void open_binary_output(binary_output& output, int fd, unsigned char* storage,
                         std::size_t capacity) {
-  output = binary_output{fd, storage, capacity, 0, false};
+  output = binary_output{fd, storage, capacity, 0, 0, false};
 }
 
 output_room reserve_room(binary_output& output, std::size_t minimum) {
@@ -37,6 +38,15 @@ bool flush_binary_output(binary_output& output) {
   if (!output.failed && output.used > 0) write_all(output, output.buffer, output.used);
   output.used = 0;
   return !output.failed;
+}
+
+bool cut_binary_output(binary_output& output, std::uint64_t length) {
+  if (!flush_binary_output(output) || length > output.written ||
+      !truncate_file(output.fd, length)) {
+    return false;
+  }
+  output.written = length;
+  return true;
 }
 
 bool close_binary_output(binary_output& output) {

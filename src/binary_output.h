@@ -5,6 +5,7 @@
 #define VORDAX32_BINARY_OUTPUT_H_
 
 #include <cstddef>
+#include <cstdint>
 
 namespace vordax32 {
 
@@ -13,7 +14,8 @@ struct binary_output {
   unsigned char* buffer;
   std::size_t capacity;
   std::size_t used;
-  bool failed;  // a write to the file failed or fell short
+  std::uint64_t written;  // bytes written to the file
+  bool failed;            // a write to the file failed or fell short
 };
 
 // `storage` must hold `capacity` bytes (capacity >= 1) and outlive the output.
@@ -34,6 +36,11 @@ inline void commit_room(binary_output& output, std::size_t length) { output.used
 
 // Writes what the buffer holds to the file. Returns false when the output has failed.
 bool flush_binary_output(binary_output& output);
+
+// Cuts the file short, after a flush, where it holds `length` bytes of what
+// was written. Returns false when the file cannot be cut (a pipe, say), or
+// the output has failed.
+bool cut_binary_output(binary_output& output, std::uint64_t length);
 
 // Flushes and closes the file descriptor. Returns false when the output failed
 // at any time, or when closing it failed (which on some file systems is where a

@@ -61,13 +61,16 @@ conversion_outcome convert_listing(text_input& input, binary_output& output,
     const converted_batch batch =
         convert_lines(path, c, state, value_buffer{room.bytes, room.size}, warnings);
     if (input.failed) {
-      // The line that the failure cut short is dropped: its bytes are the last
+            // The line that the failure cut short is dropped: its bytes are the last
       // ones placed in this batch. Those of its earlier batches, when it spans
-      // several, are no longer in the buffer: a batch ends inside a line only
-      // when its room runs short, and the next reserve_room flushes it.
+      // several, are in the file already: a batch ends inside a line only when
+      // its room runs short, and the next reserve_room flushes it. A file is
+      // cut short where the line began; a pipe keeps what it was sent.
       const auto in_batch =
           static_cast<std::size_t>(std::min<std::uint64_t>(batch.cut_line_bytes, batch.byte_count));
       commit_room(output, batch.byte_count - in_batch);
+      const std::uint64_t sent = batch.cut_line_bytes - in_batch;
+      if (sent > 0) static_cast<void>(cut_binary_output(output, output.written - sent));
       return conversion_outcome::read_failed;
     }
     commit_room(output, batch.byte_count);

@@ -29,7 +29,7 @@ VORDAX32_FORCE_INLINE unsigned char* store_field_bytes(const classified_block& b
 // groups of sixteen characters, is for the paths that gather a group at once.)
 VORDAX32_FORCE_INLINE void store_template_values(const line_template& t, unsigned /*groups*/,
                                                  const unsigned char* pairs, unsigned char* out) {
-    // (In locals: a byte stored could otherwise be the count, for all the
+  // (In locals: a byte stored could otherwise be the count, for all the
   // compiler knows, and have it loaded again.)
   const std::size_t count = t.value_count;
   const std::uint16_t* const ends = t.value_ends.data();

@@ -8,6 +8,7 @@
 #define VORDAX32_PLATFORM_IO_H_
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 
 namespace vordax32 {
@@ -36,9 +37,10 @@ void prepare_console(char* buffer, std::size_t size);
 int open_listing(const path_char* name);
 
 // Opens the binary file for writing raw bytes, creating it or emptying it.
-// Returns -1 when it cannot be opened, and when it is the listing itself under
-// any name (a link, another path, the same pipe), in which case nothing has
-// been emptied. A character device such as the null device may be both.
+// Returns -1 when it cannot be opened, when it is the listing itself under
+// any name (a link, another path, the same pipe), and when it is the file
+// that standard output or standard error goes to; nothing has then been
+// emptied. A character device such as the null device may be both.
 int open_binary_file(const path_char* name, int listing_fd);
 
 // Reads at most `size` bytes, retrying an interrupted call. Returns the number
@@ -53,6 +55,10 @@ std::ptrdiff_t write_file(int fd, const unsigned char* bytes, std::size_t size);
 // Closes the file. Returns false, with errno set, when closing reported an
 // error (on some file systems the first report of a delayed write error).
 bool close_file(int fd);
+
+// Cuts the file short at `length` bytes. Returns false when it cannot be,
+// as a pipe cannot.
+bool truncate_file(int fd, std::uint64_t length);
 
 // Writes `before`, the name as the user typed it, then `after` to a console
 // stream. A message that cannot be written is dropped.

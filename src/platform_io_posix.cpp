@@ -7,6 +7,9 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
+#include <initializer_list>
+#include <limits>
 
 #include "platform_io.h"
 
@@ -25,6 +28,17 @@ void open_closed_standard_descriptors() {
 
 bool is_same_file(const struct stat& a, const struct stat& b) {
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Whether the regular file `info` is where standard output or standard
+// error goes: the messages would then be written into the bytes, and over
+// them.
+bool is_a_console_file(const struct stat& info) {
+  for (const int console : {STDOUT_FILENO, STDERR_FILENO}) {
+    struct stat console_info {};
+    if (::fstat(console, &console_info) == 0 && is_same_file(info, console_info)) return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -70,7 +84,7 @@ int open_binary_file(const char* name, int listing_fd) {
   // its write end held open here would keep the listing from ever ending. A
   // character device keeps nothing, so /dev/null may well be both.
   if (usable && !S_ISCHR(info.st_mode) && is_same_file(info, listing_info)) usable = false;
-  if (usable && S_ISREG(info.st_mode)) usable = ::ftruncate(fd, 0) == 0;
+  if (usable && S_ISREG(info.st_mode)) usable = !is_a_console_file(info) && ::ftruncate(fd, 0) == 0;
   if (!usable) {
     ::close(fd);
     return -1;
@@ -93,6 +107,11 @@ std::ptrdiff_t write_file(int fd, const unsigned char* bytes, std::size_t size) 
 }
 
 bool close_file(int fd) { return ::close(fd) == 0; }
+
+bool truncate_file(int fd, std::uint64_t length) {
+  return length <= static_cast<std::uint64_t>(std::numeric_limits<off_t>::max()) &&
+         ::ftruncate(fd, static_cast<off_t>(length)) == 0;
+}
 
 void say_with_name(std::FILE* stream, const char* before, const char* name, const char* after) {
   static_cast<void>(std::fputs(before, stream));

@@ -169,6 +169,11 @@ std::ptrdiff_t write_file(int fd, const unsigned char* bytes, std::size_t size) 
 
 bool close_file(int fd) { return _close(fd) == 0; }
 
+bool truncate_file(int fd, std::uint64_t length) {
+  return length <= static_cast<std::uint64_t>(INT64_MAX) &&
+         _chsize_s(fd, static_cast<__int64>(length)) == 0;
+}
+
 void say_with_name(std::FILE* stream, const char* before, const wchar_t* name, const char* after) {
   if (is_console(stream)) {
     // Straight to the console in UTF-16, whatever its code page: the name

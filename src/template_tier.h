@@ -48,7 +48,7 @@ VORDAX32_FORCE_INLINE unsigned check_against(const checked_template& c, const un
     const std::uint64_t same = bit_mask(equal(chars, load<byte_vector>(characters + at)));
     const std::uint64_t differ =
         (c.vector_same[v] & ~same) | (c.vector_digits[v] & ~bit_mask(digit_lanes));
-        if (differ != 0) return static_cast<unsigned>(at) + lowest(differ);
+    if (differ != 0) return static_cast<unsigned>(at) + lowest(differ);
   }
   const unsigned length = c.layout.length;
   for (unsigned at = c.tail; at < length; ++at) {

@@ -100,9 +100,8 @@ TEST_F(ListingWithUnreadableTail, DropsTheLineThatTheFailureCutShort) {
 
 // The cut line would warn of a mismatch and of bad data, and place bytes: it
 // must do none of that, as if the listing had ended before it. The line of
-// values spans many blocks; it is read with output buffers that hold all of
-// its bytes (a longer line has written its first ones already: see
-// convert_listing).
+// values spans many blocks, and with the smaller output buffers many batches,
+// whose first ones have reached the file already.
 TEST_F(ListingWithUnreadableTail, GivesNoWarningAndNoByteForTheLineThatTheFailureCutShort) {
   std::string values;
   for (int i = 0; i < 300; ++i) values += " 02";
@@ -116,8 +115,11 @@ TEST_F(ListingWithUnreadableTail, GivesNoWarningAndNoByteForTheLineThatTheFailur
       {bad_then_values, {100, 4096}},
       {bad_then_values, testing::default_sizes},
       {only_values, {100, 4096}},
-      {only_values, {1024, 65536}},
+            {only_values, {1024, 65536}},
       {only_values, testing::default_sizes},
+      {only_values, {1024, 64}},
+      {only_values, {100, 300}},
+      {bad_then_values, {1024, 40}},
   };
   for (const auto& [cut_line, sizes] : cases) {
     SCOPED_TRACE(::testing::Message() << "input " << sizes.input << ", output " << sizes.output
