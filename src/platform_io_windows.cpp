@@ -17,7 +17,9 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <cwchar>
+#include <initializer_list>
 
 #include "platform_io.h"
 
@@ -58,9 +60,50 @@ void open_closed_standard_descriptors() {
   }
 }
 
-bool is_same_file(const BY_HANDLE_FILE_INFORMATION& a, const BY_HANDLE_FILE_INFORMATION& b) {
-  return a.dwVolumeSerialNumber == b.dwVolumeSerialNumber && a.nFileIndexHigh == b.nFileIndexHigh &&
-         a.nFileIndexLow == b.nFileIndexLow;
+// A file's identity: its volume's serial number and its index on the
+// volume. The 128-bit index of FileIdInfo (Windows 8 and later) is unique on
+// every file system, ReFS included; the older 64-bit one, the fallback, need
+// not be there.
+struct file_identity {
+  ULONGLONG volume;
+  unsigned char index[16];
+};
+
+bool identify(HANDLE file, file_identity& identity) {
+  identity = file_identity{};
+  FILE_ID_INFO id_info{};
+  if (GetFileInformationByHandleEx(file, FileIdInfo, &id_info, sizeof id_info) != 0) {
+    identity.volume = id_info.VolumeSerialNumber;
+    static_assert(sizeof identity.index == sizeof id_info.FileId.Identifier);
+    std::memcpy(identity.index, id_info.FileId.Identifier, sizeof identity.index);
+    return true;
+  }
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (GetFileInformationByHandle(file, &info) == 0) return false;
+  identity.volume = info.dwVolumeSerialNumber;
+  const ULONGLONG index = ULONGLONG{info.nFileIndexHigh} << 32 | info.nFileIndexLow;
+  std::memcpy(identity.index, &index, sizeof index);
+  return true;
+}
+
+bool is_same_file(const file_identity& a, const file_identity& b) {
+  return a.volume == b.volume && std::memcmp(a.index, b.index, sizeof a.index) == 0;
+}
+
+// Whether the file `identity` is where standard output or standard error
+// goes, as a file on a disk: the messages would then be written into the
+// bytes, and over them.
+bool is_a_console_file(const file_identity& identity) {
+  for (const DWORD which : {STD_OUTPUT_HANDLE, STD_ERROR_HANDLE}) {
+    const HANDLE console = GetStdHandle(which);
+    file_identity console_identity{};
+    if (console != INVALID_HANDLE_VALUE && console != nullptr &&
+        GetFileType(console) == FILE_TYPE_DISK && identify(console, console_identity) &&
+        is_same_file(identity, console_identity)) {
+      return true;
+    }
+  }
+  return false;
 }
 
 // Writes console text (ASCII) through the wide console call, each newline as
@@ -138,14 +181,13 @@ int open_binary_file(const wchar_t* name, int listing_fd) {
   bool usable = true;
   // Only files on a disk have an identity; the null device, a console or a
   // pipe may be named for both.
-  if (GetFileType(handle) == FILE_TYPE_DISK) {
+    if (GetFileType(handle) == FILE_TYPE_DISK) {
     const HANDLE listing = handle_of(listing_fd);
-    BY_HANDLE_FILE_INFORMATION info{};
-    BY_HANDLE_FILE_INFORMATION listing_info{};
-    usable = GetFileInformationByHandle(handle, &info) != 0;
+    file_identity identity{};
+    file_identity listing_identity{};
+    usable = identify(handle, identity) && !is_a_console_file(identity);
     if (usable && GetFileType(listing) == FILE_TYPE_DISK) {
-      usable = GetFileInformationByHandle(listing, &listing_info) != 0 &&
-               !is_same_file(info, listing_info);
+      usable = identify(listing, listing_identity) && !is_same_file(identity, listing_identity);
     }
     // Just opened, the file is at its start: ending it there empties it.
     if (usable) usable = SetEndOfFile(handle) != 0;
