@@ -25,6 +25,33 @@ if [ $# -gt 1 ]; then
 fi
 cd "$scratch" || exit 2
 
+# time_limit SECONDS COMMAND...: runs COMMAND, ended after SECONDS, with
+# COMMAND's status (143 when it was ended). GNU timeout's job, in bash alone,
+# for the systems without it; case scripts have it too.
+time_limit() {
+  local seconds=$1 status
+  shift
+  "$@" <&0 &
+  local command=$!
+  { sleep "$seconds" && kill -TERM "$command"; } >/dev/null 2>&1 </dev/null &
+  local watchdog=$!
+  wait "$command"
+  status=$?
+  kill "$watchdog" 2>/dev/null
+  return "$status"
+}
+export -f time_limit
+
+# needs_script: exits 77, the case skipped, where there is no util-linux
+# script to run the tool on a pseudo-terminal (BSD's takes other options).
+needs_script() {
+  script --version 2>/dev/null | grep -q util-linux ||
+    { echo "needs util-linux's script, which this system lacks" >&2; exit 77; }
+  script -qec true /dev/null >/dev/null 2>&1 ||
+    { echo "script cannot open a pseudo-terminal here" >&2; exit 77; }
+}
+export -f needs_script
+
 failures=0
 fail() {
   echo "FAIL: $*"

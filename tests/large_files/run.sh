@@ -42,9 +42,10 @@ case $case_name in
     # Lines that straddle the 2 GiB and the 4 GiB offsets, each behind a hole
     # that reads as one line of NULs, which is ignored.
     printf '0 01 02\n' >input.hex
-    truncate -s $((2 ** 31 - 2)) input.hex || skip "cannot make a file of 2 GiB here"
+    # dd's seek makes the hole, where truncate(1) is not everywhere.
+    dd if=/dev/null of=input.hex bs=1 seek=$((2 ** 31 - 2)) 2>/dev/null || skip "cannot make a file of 2 GiB here"
     printf '\n2 03\n' >>input.hex
-    truncate -s $((2 ** 32 - 3)) input.hex || skip "cannot make a file of 4 GiB here"
+    dd if=/dev/null of=input.hex bs=1 seek=$((2 ** 32 - 3)) 2>/dev/null || skip "cannot make a file of 4 GiB here"
     printf '\n3 04\n8 05\n' >>input.hex
     [ "$(du -k input.hex | cut -f1)" -lt 1024 ] || skip "this file system does not keep files sparse"
     "${run_tool[@]}" input.hex out.bin >stdout.txt 2>stderr.txt </dev/null

@@ -50,6 +50,11 @@ std::size_t read_some(int fd, char* bytes, std::size_t size) {
   return static_cast<std::size_t>(n);
 }
 int descriptor_of(std::FILE* stream) { return ::_fileno(stream); }
+std::uint64_t position(int fd) {
+  const __int64 at = ::_lseeki64(fd, 0, SEEK_CUR);
+  if (at < 0) throw std::runtime_error("seeking a test file failed");
+  return static_cast<std::uint64_t>(at);
+}
 #else
 // A file in the temporary folder, removed at once: it lives while its
 // descriptor is open.
@@ -80,6 +85,11 @@ std::size_t read_some(int fd, char* bytes, std::size_t size) {
   return static_cast<std::size_t>(n);
 }
 int descriptor_of(std::FILE* stream) { return ::fileno(stream); }
+std::uint64_t position(int fd) {
+  const off_t at = ::lseek(fd, 0, SEEK_CUR);
+  if (at < 0) throw std::runtime_error("seeking a test file failed");
+  return static_cast<std::uint64_t>(at);
+}
 #endif
 
 // Empties the file and writes `contents` into it, positioned at its start.
@@ -136,6 +146,18 @@ std::string contents_of(int fd) {
   rewind_file(fd);
   for (std::size_t n; (n = read_some(fd, chunk, sizeof chunk)) > 0;) contents.append(chunk, n);
   return contents;
+}
+
+std::uint64_t position_of(int fd) { return position(fd); }
+
+int duplicate(int fd) {
+#ifdef _WIN32
+  const int copy = ::_dup(fd);
+#else
+  const int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+#endif
+  if (copy < 0) throw std::runtime_error("duplicating a descriptor failed");
+  return copy;
 }
 
 int open_full_device() {

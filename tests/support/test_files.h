@@ -5,6 +5,7 @@
 #define VORDAX32_TESTS_SUPPORT_TEST_FILES_H_
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -19,6 +20,12 @@ int memory_file_with(std::string_view contents);
 
 // Everything a descriptor's file holds, read from its start.
 std::string contents_of(int fd);
+
+// Where in its file a descriptor stands.
+std::uint64_t position_of(int fd);
+
+// A second descriptor of the same open file.
+int duplicate(int fd);
 
 // The device that is always full (/dev/full), open for writing; -1 where there
 // is none, as on Windows.

@@ -16,6 +16,7 @@
 #endif
 
 #include "interrupting.h"
+#include "platform_io.h"
 #include "test_files.h"
 
 namespace vordax32 {
@@ -37,7 +38,8 @@ TEST(BinaryOutput, PassesTheBufferOnOnlyWhenTheRoomIsShort) {
   const int fd = testing::memory_file_with("");
   unsigned char storage[4];
   binary_output output{};
-  open_binary_output(output, ::dup(fd), storage, sizeof storage);  // closing ends only the copy
+  open_binary_output(output, testing::duplicate(fd), storage,
+                     sizeof storage);  // closing ends only the copy
   append(output, bytes, 3, 1);
   EXPECT_EQ(reserve_room(output, 1).size, 1u);  // the room is what is left
   append(output, bytes + 3, 1, 1);
@@ -49,7 +51,7 @@ TEST(BinaryOutput, PassesTheBufferOnOnlyWhenTheRoomIsShort) {
   EXPECT_TRUE(close_binary_output(output));
   EXPECT_FALSE(output.failed);
   EXPECT_EQ(written(fd), "01 02 03 04 05 06");
-  ::close(fd);
+  close_file(fd);
 }
 
 TEST(BinaryOutput, AFullDeviceFailsTheReservationThatNeedsRoom) {
@@ -123,17 +125,19 @@ TEST(BinaryOutput, StaysFailedAfterAFailedWrite) {
 // Some file systems report a delayed write error only when the file is closed.
 TEST(BinaryOutput, ClosingReportsAFailedClose) {
 #ifdef _WIN32
-  GTEST_SKIP() << "closing a descriptor that is not open ends a test program on Windows";
-#else
-  const int fd = ::dup(STDERR_FILENO);
-  ASSERT_GE(fd, 0);
-  ::close(fd);  // so that closing it fails, with EBADF
+  // The C runtime ends a program that closes a descriptor that is not open,
+  // unless it has an invalid-parameter handler, which the tool sets up with
+  // the console.
+  static char console_buffer[512];
+  prepare_console(console_buffer, sizeof console_buffer);
+#endif
+  const int fd = testing::memory_file_with("");
+  ASSERT_TRUE(close_file(fd));  // so that closing it again fails, with EBADF
   unsigned char storage[4];
   binary_output output{};
   open_binary_output(output, fd, storage, sizeof storage);
   EXPECT_FALSE(close_binary_output(output));
   EXPECT_TRUE(output.failed);
-#endif
 }
 
 }  // namespace

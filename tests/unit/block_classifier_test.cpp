@@ -10,6 +10,7 @@
 
 #include "character_classes.h"
 #include "conversion_paths_for_tests.h"
+#include "path_common.h"
 
 namespace vordax32 {
 namespace {
@@ -178,7 +179,18 @@ INSTANTIATE_TEST_SUITE_P(Paths, BlockClassifier,
                          ::testing::ValuesIn(testing::available_conversion_paths()),
                          testing::conversion_path_test_name);
 
-TEST(ScanPaths, TheBestPathIsAvailableAndThePortableOneAlwaysIs) {
+// Each path's classifier and converter are its own: a path that ran
+// another's code would still classify alike, but might run instructions this
+// processor lacks, or run slower.
+TEST(ConversionPaths, EachPathRunsItsOwnCode) {
+  EXPECT_EQ(&code_for(conversion_path::portable), &portable::code);
+#if VORDAX32_SIMD_X86
+  EXPECT_EQ(&code_for(conversion_path::sse2), &sse2::code);
+  EXPECT_EQ(&code_for(conversion_path::avx2), &avx2::code);
+#endif
+}
+
+TEST(ConversionPaths, TheBestPathIsAvailableAndThePortableOneAlwaysIs) {
   EXPECT_TRUE(conversion_path_available(conversion_path::portable));
   EXPECT_TRUE(conversion_path_available(best_conversion_path()));
 #if VORDAX32_SIMD_X86

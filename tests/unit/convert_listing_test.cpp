@@ -11,6 +11,7 @@
 #include <string>
 
 #include "driver.h"
+#include "platform_io.h"
 #include "test_files.h"
 
 namespace vordax32 {
@@ -115,7 +116,7 @@ TEST_F(ListingWithUnreadableTail, GivesNoWarningAndNoByteForTheLineThatTheFailur
       {bad_then_values, {100, 4096}},
       {bad_then_values, testing::default_sizes},
       {only_values, {100, 4096}},
-            {only_values, {1024, 65536}},
+      {only_values, {1024, 65536}},
       {only_values, testing::default_sizes},
       {only_values, {1024, 64}},
       {only_values, {100, 300}},
@@ -149,8 +150,8 @@ TEST(ConvertListing, StopsAtTheFirstFailedWrite) {
   EXPECT_EQ(convert_listing(input, output, state, stderr, best_conversion_path()),
             conversion_outcome::write_failed);
   EXPECT_EQ(state.line_number, 100001u);  // failed on the first line with bytes
-  ::close(binary_fd);
-  ::close(hex_fd);
+  close_file(binary_fd);
+  close_file(hex_fd);
 }
 
 }  // namespace

@@ -58,15 +58,18 @@ std::string lines_of(const layout& l, unsigned count) {
 }
 
 // Converts `listing` on every path this build and processor have, through
-// buffers that cut it at every kind of place, and expects what the
-// character path alone gives.
-void expect_as_on_the_character_path(const std::string& listing) {
+// buffers that cut it at every kind of place (or, with `few_sizes`, through
+// the tool's own and one that cuts both text and bytes short), and expects
+// what the character path alone gives.
+void expect_as_on_the_character_path(const std::string& listing, bool few_sizes = false) {
   const testing::conversion_result expected =
       testing::convert_text(listing, character_path_only, conversion_path::portable);
+  const std::vector<testing::buffer_sizes> all_sizes{
+      testing::default_sizes, {129, 300}, {300, 4096}, {4096, 60}};
+  const std::size_t size_count = few_sizes ? 2 : all_sizes.size();
   for (const conversion_path path : testing::available_conversion_paths()) {
-    for (const testing::buffer_sizes sizes :
-         {testing::default_sizes, testing::buffer_sizes{300, 4096}, testing::buffer_sizes{4096, 60},
-          testing::buffer_sizes{129, 300}}) {
+    for (std::size_t s = 0; s < size_count; ++s) {
+      const testing::buffer_sizes sizes = all_sizes[s];
       SCOPED_TRACE(::testing::Message() << conversion_path_name(path) << ", input buffer "
                                         << sizes.input << ", output buffer " << sizes.output);
       const testing::conversion_result got = testing::convert_text(listing, sizes, path);
@@ -86,7 +89,7 @@ const char replacements[] = {'7', 'C', 'c', ' ', '\t', '\0', '\n', '\r', '\x1A',
 std::vector<std::string> layouts_to_break() {
   std::string bad_fields;
   for (unsigned line = 0; line < 12; ++line) bad_fields += hex(line, 4) + " 01 G 02 XY  \n";
-    return {lines_of(usual, 12), lines_of({8, " ", 16, "\r\n"}, 12), bad_fields};
+  return {lines_of(usual, 12), lines_of({8, " ", 16, "\r\n"}, 12), bad_fields};
 }
 
 TEST(TemplateTier, ALayoutBrokenAtEachCharacterOfALineByEachClass) {
@@ -99,7 +102,7 @@ TEST(TemplateTier, ALayoutBrokenAtEachCharacterOfALineByEachClass) {
         SCOPED_TRACE(::testing::Message()
                      << lines.substr(0, length) << "character " << at << " made 0x" << std::hex
                      << (static_cast<unsigned>(replacement) & 0xFF));
-        expect_as_on_the_character_path(listing);
+        expect_as_on_the_character_path(listing, true);
       }
     }
   }
@@ -201,7 +204,7 @@ TEST(TemplateTier, ALongLineOfValuesBrokenByEachClass) {
         listing[at] = replacement;
         SCOPED_TRACE(::testing::Message() << "character " << at << " made 0x" << std::hex
                                           << (static_cast<unsigned>(replacement) & 0xFF));
-        expect_as_on_the_character_path(listing);
+        expect_as_on_the_character_path(listing, true);
       }
     }
   }

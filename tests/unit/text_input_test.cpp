@@ -3,11 +3,17 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 
+#include <filesystem>
+#include <fstream>
 #include <string>
+#include <system_error>
 #include <vector>
 
+#include "platform_io.h"
 #include "test_files.h"
 
 namespace vordax32 {
@@ -31,7 +37,7 @@ std::string delivered(const std::string& raw, std::size_t capacity) {
   cursor c = start_reading(input);
   std::string text;
   while (more_text(c)) text += static_cast<char>(*c.at++);
-  ::close(fd);
+  close_file(fd);
   EXPECT_FALSE(input.failed);
   return text;
 }
@@ -74,8 +80,8 @@ TEST(TextInput, StopsReadingAtTheEndOfDataMarker) {
   while (more_text(c)) ++c.at;
   EXPECT_TRUE(input.at_end);
   EXPECT_FALSE(refill(c));
-  EXPECT_EQ(::lseek(fd, 0, SEEK_CUR), 8);
-  ::close(fd);
+  EXPECT_EQ(testing::position_of(fd), 8u);
+  close_file(fd);
 }
 
 TEST(TextInput, AFailedReadEndsTheTextAndIsRecorded) {
@@ -96,42 +102,32 @@ TEST(TextInput, AFailedReadEndsTheTextAndIsRecorded) {
 #endif
 }
 
-#ifdef _WIN32
-class ListingChangedWhileRead : public ::testing::Test {
- protected:
-  void SetUp() override {
-    GTEST_SKIP() << "Windows does not let a file that is open be removed, replaced or truncated "
-                    "by name";
-  }
-  template <typename Change>
-  std::string read_while(Change) {
-    return {};
-  }
-  std::string path;
-  std::string original;
-};
-#else
 // A listing on disk that something else changes after the first buffer of it
 // has been read: the input must go on with the file it opened, or end early,
 // but never fail or deliver anything the file did not hold.
 class ListingChangedWhileRead : public ::testing::Test {
  protected:
   void SetUp() override {
-    char name[] = "/tmp/vordax32-listing-XXXXXX";
-    const int fd = ::mkstemp(name);
-    ASSERT_GE(fd, 0);
-    path = name;
+    path =
+        std::filesystem::temp_directory_path() /
+        ("vordax32-listing-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+         "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
     for (int i = 0; i < 2000; ++i) original += std::to_string(i) + " 01 02 03\n";
-    ASSERT_EQ(::write(fd, original.data(), original.size()), static_cast<ssize_t>(original.size()));
-    ::close(fd);
+    std::ofstream(path, std::ios::binary) << original;
   }
-  void TearDown() override { ::unlink(path.c_str()); }
+  void TearDown() override {
+    std::error_code ignored;
+    std::filesystem::remove(path, ignored);
+    std::filesystem::remove(other_path(), ignored);
+  }
+
+  std::filesystem::path other_path() const { return path.string() + ".other"; }
 
   // Reads the listing through small buffers, calling `change` once the first
   // buffer has been delivered.
   template <typename Change>
   std::string read_while(Change change) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = open_listing(path.c_str());
     EXPECT_GE(fd, 0);
     unsigned char storage[65];
     text_input input{};
@@ -140,33 +136,39 @@ class ListingChangedWhileRead : public ::testing::Test {
     std::string text;
     while (more_text(c)) {
       text += static_cast<char>(*c.at++);
-      if (text.size() == 64) change(fd);
+      if (text.size() == 64) change();
     }
     EXPECT_FALSE(input.failed);
-    ::close(fd);
+    close_file(fd);
     return text;
   }
 
-  std::string path;
+  std::filesystem::path path;
   std::string original;
 };
+
+#ifdef _WIN32
+constexpr const char* no_removing_an_open_file =
+    "Windows does not let a file that is open be removed, nor another file take its name";
 #endif
 
 TEST_F(ListingChangedWhileRead, AVanishedListingIsReadToItsEnd) {
-  EXPECT_EQ(read_while([this](int) { ::unlink(path.c_str()); }), original);
+#ifdef _WIN32
+  GTEST_SKIP() << no_removing_an_open_file;
+#endif
+  EXPECT_EQ(read_while([this] { std::filesystem::remove(path); }), original);
 }
 
 TEST_F(ListingChangedWhileRead, AReplacedListingIsReadAsItWasOpened) {
-  const std::string other = path + ".other";
-  const int fd = ::open(other.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  ASSERT_GE(fd, 0);
-  ASSERT_EQ(::write(fd, "FF EE\n", 6), 6);
-  ::close(fd);
-  EXPECT_EQ(read_while([&](int) { ::rename(other.c_str(), path.c_str()); }), original);
+#ifdef _WIN32
+  GTEST_SKIP() << no_removing_an_open_file;
+#endif
+  std::ofstream(other_path(), std::ios::binary) << "FF EE\n";
+  EXPECT_EQ(read_while([this] { std::filesystem::rename(other_path(), path); }), original);
 }
 
 TEST_F(ListingChangedWhileRead, ATruncatedListingEndsEarly) {
-  const std::string text = read_while([this](int) { ASSERT_EQ(::truncate(path.c_str(), 100), 0); });
+  const std::string text = read_while([this] { std::filesystem::resize_file(path, 100); });
   EXPECT_EQ(text, original.substr(0, 100));
 }
 
