@@ -25,6 +25,13 @@
 #define VORDAX32_NOINLINE __attribute__((noinline))
 #endif
 
+// Data kept in the executable though nothing in it reads the data.
+#if defined(_MSC_VER) && !defined(__clang__)
+#define VORDAX32_KEPT
+#else
+#define VORDAX32_KEPT __attribute__((used))
+#endif
+
 // x86-64, where every processor has SSE2. The SSE2 and AVX2 paths are built
 // there unless the build asks for the portable one alone (VORDAX32_SIMD off).
 // (MSVC's ARM64EC also defines _M_X64, for code that is not x86-64 at all.)

@@ -1,5 +1,10 @@
 // SPDX-License-Identifier: MIT
+#include "compiler.h"
 #include "driver.h"
+
+// Which release this is, for `strings vordax32 | grep vordax32`: the banner
+// keeps its fixed text, "Version 1.0.", whatever the release.
+VORDAX32_KEPT extern const char vordax32_release[] = "vordax32 " VORDAX32_RELEASE;
 
 #ifdef _WIN32
 #ifdef __MINGW32__
