@@ -9,9 +9,8 @@ namespace vordax32 {
 bool conversion_path_available(conversion_path path) {
   if (path == conversion_path::portable) return true;
 #if VORDAX32_SIMD_X86
-  if (path == conversion_path::sse2) return true;  // every x86-64 processor has it
-  static const bool runs_avx2_code = processor_runs_avx2_code();
-  return path == conversion_path::avx2 && runs_avx2_code;
+    if (path == conversion_path::sse2) return true;  // every x86-64 processor has it
+  return path == conversion_path::avx2 && processor_runs_avx2_code();
 #else
   return false;
 #endif
