@@ -21,7 +21,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string listing;
   for (int line = 0; line < 40; ++line) listing += input.substr(0, line_end + 1);
   for (std::size_t at = line_end + 1; at + 1 < input.size(); at += 2) {
-    listing[static_cast<unsigned char>(input[at]) * 7 % listing.size()] = input[at + 1];
+    listing[std::size_t{static_cast<unsigned char>(input[at])} * 7 % listing.size()] =
+        input[at + 1];
   }
   const testing::conversion_result reference =
       testing::convert_text(listing, {64, 16}, conversion_path::portable);

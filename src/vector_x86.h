@@ -145,7 +145,7 @@ VORDAX32_AVX2_FUNCTION unsigned char* gather_field_bytes(const classified_block&
 // sixteen bytes past them.
 VORDAX32_AVX2_FUNCTION void gather_template_values(const line_template& t, unsigned groups,
                                                    const unsigned char* pairs, unsigned char* out) {
-  for (unsigned group = 0; group < groups; ++group) {
+  for (std::size_t group = 0; group < groups; ++group) {
     const __m128i gathered = _mm_shuffle_epi8(
         _mm_loadu_si128(reinterpret_cast<const __m128i*>(pairs + 16 * group)),
         _mm_loadu_si128(reinterpret_cast<const __m128i*>(t.gathers[group].data())));
