@@ -31,6 +31,10 @@ inline constexpr unsigned template_windows = 4;
 inline constexpr unsigned max_template_length = template_windows * block_size;
 inline constexpr unsigned max_template_values = max_template_length / 2;
 
+// A mask that runs on over the windows of a line: bit i % 64 of word i / 64
+// for character i.
+using window_bits = std::array<std::uint64_t, template_windows>;
+
 struct template_field {
   std::uint16_t first;  // its first character, from the line's start
   std::uint16_t end;    // its last
@@ -45,8 +49,8 @@ struct line_template {
   // The line it was learned from, and after it zeros up to a whole window.
   std::array<unsigned char, max_template_length + block_size> characters;
   // Bit i of window i / 64: character i must be a digit; must be the same.
-  std::array<std::uint64_t, template_windows> digits;
-  std::array<std::uint64_t, template_windows> same;
+  window_bits digits;
+  window_bits same;
   std::size_t value_count;
   std::array<std::uint16_t, max_template_values> value_ends;  // where each valid value ends
   std::uint32_t address_kept;  // the bits of pairs[end - 6 .. end] (see template_address)
@@ -106,19 +110,17 @@ VORDAX32_FORCE_INLINE bool at_line_start(const line_progress& line) {
   return line.phase == line_phase::line_start && !line.line_open;
 }
 
-namespace template_learning {
-
 // Bit `at` of masks that run on over windows.
-VORDAX32_FORCE_INLINE bool bit_at(const std::uint64_t* bits, unsigned at) {
+VORDAX32_FORCE_INLINE bool bit_of(const window_bits& bits, unsigned at) {
   return (bits[at / 64] >> (at % 64) & 1) != 0;
 }
 
-VORDAX32_FORCE_INLINE void set_bit(std::uint64_t* bits, unsigned at) {
+VORDAX32_FORCE_INLINE void set_bit(window_bits& bits, unsigned at) {
   bits[at / 64] |= std::uint64_t{1} << (at % 64);
 }
 
 // The first set bit at or after `from`, below `end`; `end` when none is.
-inline unsigned next_set(const std::uint64_t* bits, unsigned from, unsigned end) {
+inline unsigned next_bit(const window_bits& bits, unsigned from, unsigned end) {
   while (from < end) {
     const std::uint64_t rest = bits[from / 64] & bits_from(from % 64);
     if (rest != 0) {
@@ -128,6 +130,34 @@ inline unsigned next_set(const std::uint64_t* bits, unsigned from, unsigned end)
     from = (from / 64 + 1) * 64;
   }
   return end;
+}
+
+namespace template_learning {
+
+// The masks of consecutive classified windows, each run on over all of them.
+struct run_masks {
+  window_bits digits;
+  window_bits blanks;
+  window_bits line_end_chars;  // line feeds, carriage returns
+  window_bits carriage_returns;
+  window_bits fields;      // the characters of fields
+  window_bits non_digits;  // of fields, that are no digits
+  window_bits stops;       // NULs and 0x1A
+};
+
+inline run_masks masks_of_windows(const classified_block* windows, unsigned count) {
+  run_masks r{};
+  for (unsigned w = 0; w < count; ++w) {
+    const class_masks& m = windows[w].masks;
+    r.digits[w] = m.digits;
+    r.blanks[w] = m.blanks;
+    r.line_end_chars[w] = m.line_feeds | m.carriage_returns;
+    r.carriage_returns[w] = m.carriage_returns;
+    r.fields[w] = ~(m.blanks | m.line_feeds | m.carriage_returns | m.nuls);
+    r.non_digits[w] = r.fields[w] & ~m.digits;
+    r.stops[w] = m.nuls | m.ends_of_data;
+  }
+  return r;
 }
 
 // The shuffles of the AVX2 gather, from the template's value ends.
@@ -143,9 +173,9 @@ inline void take_characters(line_template& t, const classified_block* windows,
   t.same = {};
   for (unsigned i = 0; i < length; ++i) {
     if ((windows[i / 64].masks.digits >> (i % 64) & 1) != 0) {
-      set_bit(t.digits.data(), i);
+      set_bit(t.digits, i);
     } else {
-      set_bit(t.same.data(), i);
+      set_bit(t.same, i);
     }
   }
   plan_gathers(t);
@@ -174,46 +204,29 @@ inline void plan_gathers(line_template& t) {
 // listing inside it.)
 inline bool learn_template(line_template& t, const classified_block* windows, unsigned count,
                            const unsigned char* text) {
-  using template_learning::bit_at;
-  using template_learning::next_set;
-  using template_learning::set_bit;
   t.length = 0;
-  std::array<std::uint64_t, template_windows> line_end_chars{};
-  std::array<std::uint64_t, template_windows> carriage_returns{};
-  std::array<std::uint64_t, template_windows> fields{};
-  std::array<std::uint64_t, template_windows> non_digits{};
-  for (unsigned w = 0; w < count; ++w) {
-    const class_masks& m = windows[w].masks;
-    line_end_chars[w] = m.line_feeds | m.carriage_returns;
-    carriage_returns[w] = m.carriage_returns;
-    fields[w] = ~(m.blanks | m.line_feeds | m.carriage_returns | m.nuls);
-    non_digits[w] = fields[w] & ~m.digits;
-  }
+  const template_learning::run_masks masks = template_learning::masks_of_windows(windows, count);
   const unsigned available = count * 64;
-  const unsigned line_end = next_set(line_end_chars.data(), 0, available);
+  const unsigned line_end = next_bit(masks.line_end_chars, 0, available);
   if (line_end == 0 || line_end == available) return false;
-  for (unsigned w = 0; w < count; ++w) {
-    const unsigned before = line_end > 64 * w ? line_end - 64 * w : 0;
-    const class_masks& m = windows[w].masks;
-    if (((m.nuls | m.ends_of_data) & bits_below(before)) != 0) return false;
-  }
+  if (next_bit(masks.stops, 0, line_end) < line_end) return false;
   // The line end: a line feed; or carriage returns and the line feed after them.
   unsigned length = line_end + 1;
-  if (bit_at(carriage_returns.data(), line_end)) {
-    while (length < available && bit_at(carriage_returns.data(), length)) ++length;
+  if (bit_of(masks.carriage_returns, line_end)) {
+    while (length < available && bit_of(masks.carriage_returns, length)) ++length;
     if (length == available) return false;  // the next window may go on with it
-    if (bit_at(line_end_chars.data(), length)) ++length;
+    if (bit_of(masks.line_end_chars, length)) ++length;
   }
 
   t.line_end = line_end;
-  t.ends_with_carriage_return = bit_at(carriage_returns.data(), length - 1);
+  t.ends_with_carriage_return = bit_of(masks.carriage_returns, length - 1);
   t.value_count = 0;
   t.bad_fields = 0;
   t.field_count = 0;
-  for (unsigned first = next_set(fields.data(), 0, line_end); first < line_end;) {
+  for (unsigned first = next_bit(masks.fields, 0, line_end); first < line_end;) {
     unsigned end = first;
-    while (end + 1 < line_end && bit_at(fields.data(), end + 1)) ++end;
-    const bool valid = next_set(non_digits.data(), first, end + 1) > end;
+    while (end + 1 < line_end && bit_of(masks.fields, end + 1)) ++end;
+    const bool valid = next_bit(masks.non_digits, first, end + 1) > end;
     if (t.field_count > 0) {
       if (valid) {
         t.value_ends[t.value_count++] = static_cast<std::uint16_t>(end);
@@ -223,7 +236,7 @@ inline bool learn_template(line_template& t, const classified_block* windows, un
     }
     t.fields[t.field_count++] =
         template_field{static_cast<std::uint16_t>(first), static_cast<std::uint16_t>(end), valid};
-    first = next_set(fields.data(), end + 1, line_end);
+    first = next_bit(masks.fields, end + 1, line_end);
   }
   t.has_address = t.field_count > 0 && t.fields[0].valid;
   if (!t.has_address) {
@@ -257,40 +270,32 @@ inline constexpr unsigned max_segment_length = 3 * block_size;
 // false, with no template, when the text there is not so.
 inline bool learn_segment(line_template& t, const classified_block* windows, unsigned count,
                           const unsigned char* text) {
-  using template_learning::bit_at;
-  using template_learning::next_set;
   t.length = 0;
-  std::array<std::uint64_t, template_windows> field_starts{};
-  std::array<std::uint64_t, template_windows> digits{};
-  std::array<std::uint64_t, template_windows> blanks{};
+  const template_learning::run_masks masks = template_learning::masks_of_windows(windows, count);
+  window_bits field_starts{};
   for (unsigned w = 0; w < count; ++w) {
-    const class_masks& m = windows[w].masks;
-    digits[w] = m.digits;
-    blanks[w] = m.blanks;
-    const std::uint64_t before = w == 0 ? 0 : windows[w - 1].masks.digits >> 63;
-    field_starts[w] = m.digits & ~(m.digits << 1 | before);
+    const std::uint64_t before = w == 0 ? 0 : masks.digits[w - 1] >> 63;
+    field_starts[w] = masks.digits[w] & ~(masks.digits[w] << 1 | before);
   }
   const unsigned available = std::min(count * 64, max_segment_length + 1);
   // Only digits and blanks, from a field's start on.
   unsigned plain = 0;
-  while (plain < available && (bit_at(digits.data(), plain) || bit_at(blanks.data(), plain)))
-    ++plain;
-  if (plain < available || !bit_at(field_starts.data(), 0)) return false;
+  while (plain < available && (bit_of(masks.digits, plain) || bit_of(masks.blanks, plain))) ++plain;
+  if (plain < available || !bit_of(field_starts, 0)) return false;
   constexpr unsigned fields_a_period = 8;  // at the most
   unsigned start = 0;
   for (unsigned fields = 1; fields <= fields_a_period; ++fields) {
-    start = next_set(field_starts.data(), start + 1, available);
+    start = next_bit(field_starts, start + 1, available);
     if (start == available) return false;
     const unsigned period = start;
     const unsigned length = max_segment_length / period * period;
     if (length == 0) return false;
     // Every character as the one a period before it: the same where it is
     // no digit, a digit where it is one; and a blank at the end.
-    bool repeats = !bit_at(digits.data(), length - 1);
+    bool repeats = !bit_of(masks.digits, length - 1);
     for (unsigned i = period; repeats && i < length; ++i) {
-      const bool digit = bit_at(digits.data(), i);
-      repeats =
-          digit == bit_at(digits.data(), i - period) && (digit || text[i] == text[i - period]);
+      const bool digit = bit_of(masks.digits, i);
+      repeats = digit == bit_of(masks.digits, i - period) && (digit || text[i] == text[i - period]);
     }
     if (!repeats) continue;
     t.line_end = length;
@@ -299,10 +304,9 @@ inline bool learn_segment(line_template& t, const classified_block* windows, uns
     t.bad_fields = 0;
     t.field_count = 0;
     t.value_count = 0;
-    for (unsigned first = 0; first < length;
-         first = next_set(field_starts.data(), first + 1, length)) {
+    for (unsigned first = 0; first < length; first = next_bit(field_starts, first + 1, length)) {
       unsigned end = first;
-      while (bit_at(digits.data(), end + 1)) ++end;
+      while (bit_of(masks.digits, end + 1)) ++end;
       t.value_ends[t.value_count++] = static_cast<std::uint16_t>(end);
     }
     template_learning::take_characters(t, windows, text, length);
