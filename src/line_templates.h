@@ -7,7 +7,10 @@
 // digit wherever it holds one, has its fields where the template's are, with
 // the same validity and the same bad-data warnings: only its address and its
 // values can differ, and those are read from its digit pairs at the
-// template's positions.
+// template's positions. (The same characters, not only the same classes: a
+// tab where the template has a space breaks it. That is stricter than it
+// need be, but checks a vector with one comparison, and a listing keeps its
+// blanks from line to line.)
 //
 // This file learns a template from a classified line and settles a line that
 // breaks one part-way; template_tier.h checks and converts the lines.
@@ -48,7 +51,8 @@ struct line_template {
   bool ends_with_carriage_return;
   // The line it was learned from, and after it zeros up to a whole window.
   std::array<unsigned char, max_template_length + block_size> characters;
-  // Bit i of window i / 64: character i must be a digit; must be the same.
+    // Character i must be a digit (bit i of `digits`), or the template's own
+  // character (bit i of `same`).
   window_bits digits;
   window_bits same;
   std::size_t value_count;
