@@ -137,7 +137,11 @@ TEST_F(ListingWithUnreadableTail, GivesNoWarningAndNoByteForTheLineThatTheFailur
 }
 
 TEST(ConvertListing, StopsAtTheFirstFailedWrite) {
-  const int hex_fd = testing::memory_file_with(std::string(100000, '\n') + "0 01 02 03 04\n5 06\n");
+  // Appended, not added with +: GCC 12 at -O1 warns about the + form (a false
+  // -Warray-bounds in std::string).
+  std::string listing(100000, '\n');
+  listing += "0 01 02 03 04\n5 06\n";
+  const int hex_fd = testing::memory_file_with(listing);
   const int binary_fd = testing::open_full_device();
   if (binary_fd < 0) GTEST_SKIP() << "no device that is always full (/dev/full) here";
   unsigned char input_storage[17];
