@@ -9,7 +9,7 @@ namespace vordax32 {
 bool conversion_path_available(conversion_path path) {
   if (path == conversion_path::portable) return true;
 #if VORDAX32_SIMD_X86
-    if (path == conversion_path::sse2) return true;  // every x86-64 processor has it
+  if (path == conversion_path::sse2) return true;  // every x86-64 processor has it
   return path == conversion_path::avx2 && processor_runs_avx2_code();
 #else
   return false;

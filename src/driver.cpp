@@ -61,7 +61,7 @@ conversion_outcome convert_listing(text_input& input, binary_output& output,
     const converted_batch batch =
         convert_lines(path, c, state, value_buffer{room.bytes, room.size}, warnings);
     if (input.failed) {
-            // The line that the failure cut short is dropped: its bytes are the last
+      // The line that the failure cut short is dropped: its bytes are the last
       // ones placed in this batch. Those of its earlier batches, when it spans
       // several, are in the file already: a batch ends inside a line only when
       // its room runs short, and the next reserve_room flushes it. A file is

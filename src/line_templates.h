@@ -51,7 +51,7 @@ struct line_template {
   bool ends_with_carriage_return;
   // The line it was learned from, and after it zeros up to a whole window.
   std::array<unsigned char, max_template_length + block_size> characters;
-    // Character i must be a digit (bit i of `digits`), or the template's own
+  // Character i must be a digit (bit i of `digits`), or the template's own
   // character (bit i of `same`).
   window_bits digits;
   window_bits same;

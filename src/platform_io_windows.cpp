@@ -181,7 +181,7 @@ int open_binary_file(const wchar_t* name, int listing_fd) {
   bool usable = true;
   // Only files on a disk have an identity; the null device, a console or a
   // pipe may be named for both.
-    if (GetFileType(handle) == FILE_TYPE_DISK) {
+  if (GetFileType(handle) == FILE_TYPE_DISK) {
     const HANDLE listing = handle_of(listing_fd);
     file_identity identity{};
     file_identity listing_identity{};
