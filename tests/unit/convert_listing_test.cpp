@@ -10,6 +10,7 @@
 #include <cstring>
 #include <string>
 
+#include "block_classifier.h"
 #include "driver.h"
 #include "platform_io.h"
 #include "test_files.h"
@@ -133,6 +134,29 @@ TEST_F(ListingWithUnreadableTail, GivesNoWarningAndNoByteForTheLineThatTheFailur
     ASSERT_FALSE(without_the_cut_line.warnings.empty());
     EXPECT_EQ(result.warnings, without_the_cut_line.warnings);
     EXPECT_EQ(result.bytes, without_the_cut_line.bytes);
+  }
+}
+
+// The cut line at every offset of a block, and output buffers a little larger
+// than the whole lines' bytes: the buffer fills with the cut line's first
+// values and goes to the file, so that the line has sent one byte, or a few,
+// when the read fails. Those are cut off too.
+TEST_F(ListingWithUnreadableTail, CutsOffEvenTheFirstByteOfTheCutLineThatReachedTheFile) {
+  std::string values;
+  for (int i = 0; i < 300; ++i) values += " 02";
+  for (std::size_t shift = 0; shift < block_size; ++shift) {
+    const std::string cut_line = "\n5" + std::string(shift, ' ') + values;
+    fill("0 01\n", cut_line);
+    const std::size_t whole_lines_bytes =
+        testing::convert_text(std::string(page, page_size - cut_line.size() + 1)).bytes.size();
+    for (std::size_t output = whole_lines_bytes + 1; output <= whole_lines_bytes + block_size;
+         ++output) {
+      SCOPED_TRACE(::testing::Message()
+                   << shift << " more blanks in the cut line, output buffer " << output);
+      const testing::conversion_result result = convert({65536, output});
+      EXPECT_EQ(result.outcome, conversion_outcome::read_failed);
+      ASSERT_EQ(result.bytes.size(), whole_lines_bytes);
+    }
   }
 }
 
