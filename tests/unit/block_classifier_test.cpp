@@ -190,6 +190,18 @@ TEST(ConversionPaths, EachPathRunsItsOwnCode) {
 #endif
 }
 
+// Run here and, on x86-64, under emulated processors without AVX2 or BMI2,
+// where a wrong choice would be a slower path or an illegal instruction.
+TEST(ConversionPaths, TheBestPathIsTheFastestThisProcessorRuns) {
+#if VORDAX32_SIMD_X86
+  EXPECT_EQ(conversion_path_available(conversion_path::avx2), processor_runs_avx2_code());
+  EXPECT_EQ(best_conversion_path(),
+            processor_runs_avx2_code() ? conversion_path::avx2 : conversion_path::sse2);
+#else
+  EXPECT_EQ(best_conversion_path(), conversion_path::portable);
+#endif
+}
+
 TEST(ConversionPaths, TheBestPathIsAvailableAndThePortableOneAlwaysIs) {
   EXPECT_TRUE(conversion_path_available(conversion_path::portable));
   EXPECT_TRUE(conversion_path_available(best_conversion_path()));
