@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// The same listing converted on every path of the block scanner and through
+// The same listing converted on every conversion path and through
 // buffers of different sizes must give the same bytes, the same warnings and
 // the same line count: the portable path is the reference for the SIMD ones,
 // and a line, a field, a CR LF pair or a 0x1A that straddles a buffer or block
@@ -21,21 +21,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!conversion_path_available(path)) continue;
     const testing::conversion_result result =
         testing::convert_text(listing, testing::default_sizes, path);
-    fuzzing::check(result.bytes == reference.bytes, "the bytes depend on the scan path");
-    fuzzing::check(result.warnings == reference.warnings, "the warnings depend on the scan path");
-    fuzzing::check(result.state.line_number == reference.state.line_number,
-                   "the line count depends on the scan path");
+    fuzzing::check_same(result, reference, "the conversion path");
   }
   constexpr testing::buffer_sizes others[] = {{1, 1},   {2, 3},     {3, 7},    {7, 2},   {64, 16},
                                               {64, 64}, {65, 4096}, {127, 33}, {100, 31}};
   for (const testing::buffer_sizes sizes : others) {
     const testing::conversion_result result =
         testing::convert_text(listing, sizes, best_conversion_path());
-    fuzzing::check(result.bytes == reference.bytes, "the bytes depend on the buffer sizes");
-    fuzzing::check(result.warnings == reference.warnings,
-                   "the warnings depend on the buffer sizes");
-    fuzzing::check(result.state.line_number == reference.state.line_number,
-                   "the line count depends on the buffer sizes");
+    fuzzing::check_same(result, reference, "the buffer sizes");
   }
   return 0;
 }

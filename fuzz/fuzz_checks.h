@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "test_files.h"
 #include "warning_texts.h"
 
 namespace vordax32::fuzzing {
@@ -19,6 +20,21 @@ namespace vordax32::fuzzing {
 
 inline void check(bool holds, const char* what) {
   if (!holds) fail(what);
+}
+
+// One conversion of a listing against another of the same listing, which
+// differ only in `how` (the path, the buffer sizes): the same bytes, warnings
+// and line count, or the fuzzer stops and says which differs, and how.
+inline void check_same(const testing::conversion_result& result,
+                       const testing::conversion_result& reference, const char* how) {
+  const char* differ = result.bytes != reference.bytes         ? "bytes differ"
+                       : result.warnings != reference.warnings ? "warnings differ"
+                       : result.state.line_number != reference.state.line_number
+                           ? "line count differs"
+                           : nullptr;
+  if (differ == nullptr) return;
+  static_cast<void>(std::fprintf(stderr, "invariant broken: the %s with %s\n", differ, how));
+  std::abort();
 }
 
 // The lines of a listing, counted from its raw bytes: the data ends at 0x1A;

@@ -33,11 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
          {testing::default_sizes, testing::buffer_sizes{200, 4096},
           testing::buffer_sizes{4096, 60}}) {
       const testing::conversion_result result = testing::convert_text(listing, sizes, path);
-      fuzzing::check(result.bytes == reference.bytes, "the bytes differ from the character path's");
-      fuzzing::check(result.warnings == reference.warnings,
-                     "the warnings differ from the character path's");
-      fuzzing::check(result.state.line_number == reference.state.line_number,
-                     "the line count differs from the character path's");
+      fuzzing::check_same(result, reference, "the tiers in front of the character path");
     }
   }
   return 0;

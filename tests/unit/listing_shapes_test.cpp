@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Every listing shape, placed at every offset of a block and cut by buffers of
-// every awkward size, converts to the same bytes and warnings on every path of
-// the block scanner and on the character path alone (which an output buffer
+// every awkward size, converts to the same bytes and warnings on every
+// conversion path and on the character path alone (which an output buffer
 // too small for a block forces).
 #include <gtest/gtest.h>
 
