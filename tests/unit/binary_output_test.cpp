@@ -109,6 +109,40 @@ TEST(BinaryOutput, WritesOnAfterAWriteCutShort) {
 #endif
 }
 
+// What a line cut short by a read error sent to the file is taken back.
+TEST(BinaryOutput, CutsTheFileBackToALengthItWrote) {
+  const int fd = testing::memory_file_with("");
+  unsigned char storage[4];
+  binary_output output{};
+  open_binary_output(output, fd, storage, sizeof storage);
+  append(output, bytes, 4, 4);
+  append(output, bytes + 4, 3, 4);  // sends the first four to the file
+  EXPECT_FALSE(cut_binary_output(output, 8)) << "more than was written";
+  EXPECT_TRUE(cut_binary_output(output, 5));  // after sending the last three
+  EXPECT_EQ(written(fd), "01 02 03 04 05");
+  EXPECT_FALSE(cut_binary_output(output, 6)) << "more than is left";
+  EXPECT_TRUE(cut_binary_output(output, 5)) << "just what is left";
+  EXPECT_EQ(written(fd), "01 02 03 04 05");
+  EXPECT_TRUE(close_binary_output(output));
+}
+
+#ifndef _WIN32
+// A pipe cannot take back what it was sent, and the output says so.
+TEST(BinaryOutput, CannotCutAPipe) {
+  int ends[2];
+  ASSERT_EQ(::pipe(ends), 0);
+  unsigned char storage[4];
+  binary_output output{};
+  open_binary_output(output, ends[1], storage, sizeof storage);
+  append(output, bytes, 3, 3);
+  EXPECT_FALSE(cut_binary_output(output, 1));
+  EXPECT_TRUE(close_binary_output(output));
+  char received[8];
+  EXPECT_EQ(::read(ends[0], received, sizeof received), 3);
+  ::close(ends[0]);
+}
+#endif
+
 // A write that failed leaves the output failed, though closing it then works.
 TEST(BinaryOutput, StaysFailedAfterAFailedWrite) {
   const int fd = testing::open_read_only_null_device();
