@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <random>
 #include <string>
@@ -11,6 +12,7 @@
 #include "character_classes.h"
 #include "conversion_paths_for_tests.h"
 #include "path_common.h"
+#include "test_files.h"
 
 namespace vordax32 {
 namespace {
@@ -190,8 +192,29 @@ TEST(ConversionPaths, EachPathRunsItsOwnCode) {
 #endif
 }
 
-// Run here and, on x86-64, under emulated processors without AVX2 or BMI2,
-// where a wrong choice would be a slower path or an illegal instruction.
+// Run here and, on x86-64, under emulated processors that each lack one of
+// the features the AVX2 path is built for, where a wrong choice would be a
+// slower path or an illegal instruction.
+// Converting through the best path runs its code: on a processor that lacks
+// an instruction the chosen path uses, this ends on an illegal instruction.
+TEST(ConversionPaths, TheBestPathConvertsAsThePortableOne) {
+  std::string listing;
+  for (unsigned line = 0; line < 200; ++line) {
+    char address[16];
+    std::snprintf(address, sizeof address, "%08X", line * 16 + (line == 150 ? 1 : 0));
+    listing += address;
+    for (unsigned value = 0; value < 16; ++value)
+      listing += line == 90 && value == 3 ? " G7" : " A5";
+    listing += line % 7 == 0 ? "\r\n" : "\n";
+  }
+  const testing::conversion_result best = testing::convert_text(listing);
+  const testing::conversion_result portable =
+      testing::convert_text(listing, testing::default_sizes, conversion_path::portable);
+  EXPECT_EQ(best.bytes, portable.bytes);
+  EXPECT_EQ(best.warnings, portable.warnings);
+  EXPECT_EQ(best.bytes.size(), 200u * 16 - 1);
+}
+
 TEST(ConversionPaths, TheBestPathIsTheFastestThisProcessorRuns) {
 #if VORDAX32_SIMD_X86
   EXPECT_EQ(conversion_path_available(conversion_path::avx2), processor_runs_avx2_code());
