@@ -32,18 +32,23 @@
 #define VORDAX32_KEPT __attribute__((used))
 #endif
 
-// x86-64, where every processor has SSE2. The SSE2 and AVX2 paths are built
-// there unless the build asks for the portable one alone (VORDAX32_SIMD off).
-// (MSVC's ARM64EC also defines _M_X64, for code that is not x86-64 at all.)
+// x86-64, where every processor has SSE2. (MSVC's ARM64EC also defines
+// _M_X64, for code that is not x86-64 at all.)
 #if (defined(__x86_64__) && defined(__SSE2__)) || (defined(_M_X64) && !defined(_M_ARM64EC))
 #define VORDAX32_X86_64 1
 #else
 #define VORDAX32_X86_64 0
 #endif
-#if defined(VORDAX32_SIMD) && VORDAX32_SIMD && VORDAX32_X86_64
-#define VORDAX32_SIMD_X86 1
-#else
-#define VORDAX32_SIMD_X86 0
+
+// Whether the build compiles the SSE2 and AVX2 paths (x86/) beside the
+// portable one: the build decides, as it decides which files to compile, and
+// says so in VORDAX32_X86_PATHS; on x86-64 it does unless asked for the
+// portable path alone (VORDAX32_SIMD off).
+#ifndef VORDAX32_X86_PATHS
+#error "the build must say whether it compiles the x86 paths: VORDAX32_X86_PATHS=0 or 1"
+#endif
+#if VORDAX32_X86_PATHS && !VORDAX32_X86_64
+#error "the x86 paths are compiled only for x86-64"
 #endif
 
 // Functions defined between VORDAX32_AVX2_BEGIN and VORDAX32_AVX2_END are

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
+#include "cli/driver.h"
 #include "compiler.h"
-#include "driver.h"
 
 // Which release this is, for `strings vordax32 | grep vordax32`: the banner
 // keeps its fixed text, "Version 1.0.", whatever the release.

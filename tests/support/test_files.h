@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "driver.h"
+#include "cli/driver.h"
 
 namespace vordax32::testing {
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "binary_output.h"
+#include "io/binary_output.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -16,7 +16,7 @@
 #endif
 
 #include "interrupting.h"
-#include "platform_io.h"
+#include "io/platform_io.h"
 #include "test_files.h"
 
 namespace vordax32 {

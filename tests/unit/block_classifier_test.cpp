@@ -1,6 +1,4 @@
 // SPDX-License-Identifier: MIT
-#include "block_classifier.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -9,9 +7,10 @@
 #include <random>
 #include <string>
 
-#include "character_classes.h"
+#include "block/classified_block.h"
+#include "block/stage_prelude.h"
 #include "conversion_paths_for_tests.h"
-#include "path_common.h"
+#include "lines/character_classes.h"
 #include "test_files.h"
 
 namespace vordax32 {
@@ -186,7 +185,7 @@ INSTANTIATE_TEST_SUITE_P(Paths, BlockClassifier,
 // processor lacks, or run slower.
 TEST(ConversionPaths, EachPathRunsItsOwnCode) {
   EXPECT_EQ(&code_for(conversion_path::portable), &portable::code);
-#if VORDAX32_SIMD_X86
+#if VORDAX32_X86_PATHS
   EXPECT_EQ(&code_for(conversion_path::sse2), &sse2::code);
   EXPECT_EQ(&code_for(conversion_path::avx2), &avx2::code);
 #endif
@@ -216,7 +215,7 @@ TEST(ConversionPaths, TheBestPathConvertsAsThePortableOne) {
 }
 
 TEST(ConversionPaths, TheBestPathIsTheFastestThisProcessorRuns) {
-#if VORDAX32_SIMD_X86
+#if VORDAX32_X86_PATHS
   EXPECT_EQ(conversion_path_available(conversion_path::avx2), processor_runs_avx2_code());
   EXPECT_EQ(best_conversion_path(),
             processor_runs_avx2_code() ? conversion_path::avx2 : conversion_path::sse2);
@@ -228,7 +227,7 @@ TEST(ConversionPaths, TheBestPathIsTheFastestThisProcessorRuns) {
 TEST(ConversionPaths, TheBestPathIsAvailableAndThePortableOneAlwaysIs) {
   EXPECT_TRUE(conversion_path_available(conversion_path::portable));
   EXPECT_TRUE(conversion_path_available(best_conversion_path()));
-#if VORDAX32_SIMD_X86
+#if VORDAX32_X86_PATHS
   EXPECT_TRUE(conversion_path_available(conversion_path::sse2));
   EXPECT_NE(best_conversion_path(), conversion_path::portable);
 #else

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "conversion_paths.h"
+#include "block/conversion_paths.h"
 
 namespace vordax32::testing {
 

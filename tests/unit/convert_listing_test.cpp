@@ -10,9 +10,9 @@
 #include <cstring>
 #include <string>
 
-#include "block_classifier.h"
-#include "driver.h"
-#include "platform_io.h"
+#include "block/classified_block.h"
+#include "cli/driver.h"
+#include "io/platform_io.h"
 #include "test_files.h"
 
 namespace vordax32 {

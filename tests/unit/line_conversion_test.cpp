@@ -2,14 +2,14 @@
 // Listings run through the whole read loop, each at several buffer sizes: a
 // field, a line end or a carriage-return run that straddles a buffer boundary
 // must never change what is converted or warned about.
-#include "line_conversion.h"
+#include "lines/line_conversion.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "block_classifier.h"
+#include "block/classified_block.h"
 #include "conversion_paths_for_tests.h"
 #include "test_files.h"
 #include "warning_texts.h"

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "platform_io.h"
+#include "io/platform_io.h"
 
 #include <gtest/gtest.h>
 

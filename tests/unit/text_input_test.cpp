@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "text_input.h"
+#include "io/text_input.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -13,7 +13,7 @@
 #include <system_error>
 #include <vector>
 
-#include "platform_io.h"
+#include "io/platform_io.h"
 #include "test_files.h"
 
 namespace vordax32 {

@@ -1,0 +1,39 @@
+// SPDX-License-Identifier: MIT
+// The bytes of a block's value fields, and of a line's that fits a template,
+// stored one field at a time, for the paths that have no byte shuffle to
+// gather them with (x86/avx2_gathers.h has the AVX2 path's). Included by the
+// begin header of such a path, inside its namespace, so it has no include
+// guard.
+
+// Stores the byte of every field that ends at a bit of `ends`, in order, and
+// returns the position after them. Eight fields a step, so that the loop runs
+// about as often for every block of a shape: past the last end, lowest()
+// gives 64, whose pair is stored beyond the fields and then overwritten or
+// never counted; so up to seven bytes past them are written (block_room).
+VORDAX32_FORCE_INLINE unsigned char* store_field_bytes(const classified_block& block,
+                                                       std::uint64_t ends, unsigned char* out) {
+  unsigned char* const end = out + bit_count(ends);
+  for (; ends != 0; out += 8) {
+    for (int i = 0; i < 8; ++i) {
+      out[i] = block.pairs[lowest(ends)];
+      ends &= ends - 1;
+    }
+  }
+  return end;
+}
+
+// Stores the values of a line that fits the template `t`, from its digit
+// `pairs`, from `out` on. Writes nothing past them. (`groups`, the line's
+// groups of sixteen characters, is for the paths that gather a group at once.)
+VORDAX32_FORCE_INLINE void store_template_values(const line_template& t, unsigned /*groups*/,
+                                                 const unsigned char* pairs, unsigned char* out) {
+  // (In locals: a byte stored could otherwise be the count, for all the
+  // compiler knows, and have it loaded again.)
+  const std::size_t count = t.value_count;
+  const std::uint16_t* const ends = t.value_ends.data();
+  for (std::size_t i = 0; i < count; ++i) out[i] = pairs[ends[i]];
+}
+
+// What the two stores above write past the bytes they store.
+inline constexpr std::size_t field_store_overrun = 7;
+inline constexpr std::size_t template_store_overrun = 0;

@@ -1,0 +1,73 @@
+// SPDX-License-Identifier: MIT
+// The generic stage: the block converter, written once and compiled once for
+// each conversion path, with the path's own instructions.
+//
+// How. A path file (portable/path_portable.cpp, x86/path_sse2.cpp,
+// x86/path_avx2.cpp) includes its begin header, then the stage's headers in
+// order, then its end header. The begin header includes every header that
+// the stage and the path's layer need, then defines VORDAX32_PATH, opens the
+// path's namespace (vordax32::portable, ::sse2 or ::avx2) and, for AVX2, the
+// target region, and brings in the path's layer: its vector type and the
+// operations below. The stage's headers include nothing and open no
+// namespace: all that they define lands in the path's namespace, is compiled
+// for the path's instructions, and calls the path's operations by their
+// names. So one text becomes three block converters, none of which can call
+// another path's code, and the functions they share (the line state's moves,
+// the field masks) come from headers that are outside every region.
+//
+// What a path provides, in its namespace, before the stage:
+//   byte_vector, vector_width   a vector of characters, and how many it holds
+//   load<byte_vector>(p)        the vector_width characters at p
+//   store(v, p)                 the vector's lanes at p
+//   splat<byte_vector>(b)       every lane b
+//   equal(a, b)                 the answer, for each lane, whether a and b agree
+//   in_class<class_bit>(v)      the answer, for each lane, whether its
+//                               character is in the class (lines/character_classes.h)
+//   bit_mask(answers)           the answers as bits, lane i as bit i
+//   digit_values(v, digits)     each lane's digit value, 0 where in_class<class_digit>
+//                               said no
+//   pair_values(values, before) each lane's digit pair: 16 times the value of
+//                               the lane before (the last lane of `before`
+//                               for lane 0) plus its own
+//   classify(text, block)       a classified_block of the 64 characters at text
+//   store_field_bytes(block, ends, out)
+//                               the byte of every field that ends at a bit of
+//                               `ends`, in order, from out on; returns the
+//                               position after them; writes at most
+//                               field_store_overrun bytes past them
+//   store_template_values(t, groups, pairs, out)
+//                               the values of a line that fits the template t,
+//                               from its digit pairs; writes at most
+//                               template_store_overrun bytes past them
+// An answer is whatever bit_mask reads: a lane of all ones on the x86 paths,
+// bit 7 of a lane in the portable one. The tests hold every path to the
+// portable one, and the portable one to the character path.
+
+#ifndef VORDAX32_PATH
+#error "the generic stage is compiled inside a path: include a path's begin header first"
+#endif
+
+static_assert(vector_width == sizeof(byte_vector) && block_size % vector_width == 0,
+              "a block is a whole number of vectors");
+// (Each result is assigned to a vector: a check of its type that names the
+// vector type in no template argument, where GCC would drop its attributes.)
+static_assert(requires(byte_vector v, const unsigned char* from, unsigned char* to) {
+  v = load<byte_vector>(from);
+  store(v, to);
+  v = splat<byte_vector>(0);
+  v = equal(v, v);
+  v = in_class<class_digit>(v);
+  { bit_mask(v) } -> std::same_as<std::uint64_t>;
+  v = digit_values(v, v);
+  v = pair_values(v, v);
+});
+static_assert(requires(const unsigned char* text, classified_block& block, std::uint64_t ends,
+                       unsigned char* out, const line_template& t, const unsigned char* pairs) {
+  classify(text, block);
+  { store_field_bytes(block, ends, out) } -> std::same_as<unsigned char*>;
+  store_template_values(t, 1u, pairs, out);
+});
+// The room that the stage asks for before it stores: a block's values and
+// what a store writes past them.
+static_assert(block_size / 2 + field_store_overrun <= block_room);
+static_assert(template_store_overrun <= block_room);

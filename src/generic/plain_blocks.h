@@ -1,0 +1,170 @@
+// SPDX-License-Identifier: MIT
+// Plain blocks, in one go: blocks of nothing but digits, blanks and line
+// ends, which are nearly all the blocks of nearly every listing.
+// Part of the generic stage: compiled once for each path, inside its namespace
+// (see generic/path_contract.h).
+
+// The rest of a block from `at` up to `limit` (see convert_block), when the
+// block holds only digits, blanks and line ends and a line part (not a field)
+// starts at `at`. Then every line's
+// first field is its address and every other field a valid value, and all of
+// them are found at once with additions, whose carries run along the bits:
+//   - adding the line ends (and `at`, at a line start) to the mask of the
+//     gaps between fields carries each through its gap to the first character
+//     after it: the start of that line's address;
+//   - adding the address starts to the mask of field characters carries each
+//     through its field to the character after its end.
+// The value fields are then all the other field ends; their bytes are stored
+// in one go. What is left a line at a time is the check of its address
+// against the count: the values before it, from the line before, are counted
+// at once. The only warnings such a block can hold are address mismatches
+// (and those the line in progress owes), so they are given as they are found,
+// which is in the order of their lines.
+VORDAX32_FORCE_INLINE void convert_plain_block(conversion& cv, const unsigned char* text,
+                                               const classified_block& block, const field_masks& m,
+                                               unsigned at, unsigned limit) {
+  conversion_state& state = cv.state;
+  line_progress& line = state.line;
+  const std::uint64_t live = bits_from(at) & bits_below(limit);
+  const std::uint64_t gaps = ~m.field_chars & live;
+  const std::uint64_t fields = m.field_chars & live;
+  const std::uint64_t line_ends = m.line_ends & live;
+  const std::uint64_t line_start = line.phase == line_phase::line_start ? bits_between(at, at) : 0;
+  std::uint64_t address_starts = (gaps + (line_ends | line_start)) & ~gaps & fields;
+  const std::uint64_t address_ends = ((fields + address_starts) & ~fields) >> 1;
+  const std::uint64_t value_ends = m.field_ends & live & ~address_ends;
+  // A field that reaches the block's end is left for the next block.
+  const bool has_tail = (fields & last_bit) != 0;
+  const unsigned tail = highest((m.field_starts & fields) | 1);
+  const std::uint64_t tail_bit = has_tail ? std::uint64_t{1} << tail : 0;
+  const bool address_tail = (address_starts & tail_bit) != 0;
+  address_starts &= ~tail_bit;
+
+  unsigned char* const values = cv.out;
+  cv.out = store_field_bytes(block, value_ends, values);
+  const auto value_count = static_cast<std::size_t>(cv.out - values);
+  state.bytes_converted += value_count;
+
+  // The first line end closes the line in progress: its warnings come first.
+  if (line_ends != 0 && (line.mismatch || line.bad_fields != 0)) {
+    give_line_warnings(cv.warnings, line.mismatch, line.bad_fields, state.line_number);
+  }
+
+  std::uint32_t expected = state.expected_address;
+  bool address_seen = state.address_seen;
+  bool last_mismatch = false;  // of the last address found
+  std::uint64_t values_left = value_ends;
+  std::uint64_t ends_of_addresses = address_ends;
+  for (std::uint64_t starts = address_starts; starts != 0; starts &= starts - 1) {
+    const unsigned first = lowest(starts);
+    const unsigned end = lowest(ends_of_addresses);
+    ends_of_addresses &= ends_of_addresses - 1;
+    const std::uint64_t before = bits_below(first);
+    expected += static_cast<std::uint32_t>(bit_count(values_left & before));
+    values_left &= ~before;
+    const std::uint32_t address = address_from_pairs(block, first, end);
+    last_mismatch = address_seen && address != expected;
+    // A line that ends in this block is given its warning now; the last
+    // line's waits for its line end.
+    if (last_mismatch && (line_ends & ~before) != 0) {
+      give_line_warnings(cv.warnings, true, 0, state.line_number + bit_count(line_ends & before));
+      last_mismatch = false;
+    }
+    expected = address;
+    address_seen = true;
+  }
+  const std::size_t values_after_last_address = bit_count(values_left);
+  state.expected_address = expected + static_cast<std::uint32_t>(values_after_last_address);
+  state.address_seen = address_seen;
+
+  // The line in progress after the block: the one after its last line end,
+  // whose address may be here.
+  const std::uint64_t last_line =
+      line_ends != 0 ? bits_from(highest(line_ends) + 1) : ~std::uint64_t{0};
+  const std::uint64_t own_address = address_starts & last_line;
+  if (line_ends != 0) {
+    state.line_number += bit_count(line_ends);
+    line = line_progress{};
+  }
+  if (own_address != 0) {
+    line.phase = line_phase::between_values;
+    line.line_open = true;
+    line.mismatch = last_mismatch;
+    line.line_bytes = values_after_last_address;  // own_address is the last address
+  } else if (line_ends == 0) {
+    line.line_bytes += value_count;
+  }
+
+  if (address_tail) {
+    line.line_open = true;
+    start_field_at_end(cv, text, block, m, tail, line_phase::in_address);
+    return;
+  }
+  // A value that reaches the block's end: its last two digits are pairs[63],
+  // however long it is. Chosen without a branch, as the shape decides it.
+  line.phase = has_tail ? line_phase::in_value : line.phase;
+  line.field_value = has_tail ? block.pairs[63] : line.field_value;
+  line.field_bad = false;
+  // Blanks after the last line end open the next line; the rest of a line
+  // end does not.
+  const bool blanks_open_a_line = (~m.continuing & live & last_line) != 0;
+  line.line_open = line.line_open || (line.phase == line_phase::line_start && blanks_open_a_line);
+}
+
+// Converts the 64 characters at `text`, which `block` classifies, when they
+// are a plain block and the line state is one that convert_plain_block goes
+// on from: a line start, between fields, or a valid field that goes on from
+// the previous block, which is finished first. Returns whether it did.
+// Places at most 32 bytes.
+VORDAX32_FORCE_INLINE bool convert_if_plain(conversion& cv, const unsigned char* text,
+                                            const classified_block& block) {
+  line_progress& line = cv.state.line;
+  const field_masks m = field_masks_of(block, line.after_carriage_return);
+  if ((m.non_digits | m.nuls) != 0 || line.bad_then_blank || line.field_bad ||
+      line.phase == line_phase::skipping) {
+    return false;
+  }
+  unsigned at = 0;
+  if (line.phase == line_phase::in_value) {
+    // The value ends at one of this block's field ends like any other, whose
+    // byte is then pairs[end]; but for two cases, in which its byte is placed
+    // here: it ended with the previous block, or it ends at character 0,
+    // whose pair lacks the digit before.
+    const bool ended_before = (m.field_chars & 1) == 0;
+    const bool ends_at_first = (m.field_ends & 1) != 0;
+    *cv.out = static_cast<unsigned char>(
+        ended_before ? line.field_value : (line.field_value & 0x0F) << 4 | block.pairs[0]);
+    const std::size_t placed = ended_before || ends_at_first ? 1 : 0;
+    cv.out += placed;
+    place_bytes(cv, placed);
+    at = ends_at_first ? 1 : 0;
+    line.phase = line_phase::between_values;
+  } else if (line.phase == line_phase::in_address) {
+    if (m.field_chars == ~std::uint64_t{0}) return false;  // it goes on past this block
+    // The address ends before the first separator, `at`.
+    at = lowest(~m.field_chars);
+    if (at > 0) extend_field(cv, text, block, m, 0, at);
+    take_address(cv.state, line.field_value);
+    line.phase = line_phase::between_values;
+  }
+  line.after_carriage_return = false;
+  convert_plain_block(cv, text, block, m, at, 64);
+  line.after_carriage_return = (block.masks.carriage_returns & last_bit) != 0;
+  return true;
+}
+
+// Converts the blocks from the first on while convert_if_plain takes them;
+// returns how many it did. On nearly every listing that is nearly all of
+// them. It works on a copy of the state that nothing else can reach, so that
+// the compiler need not load it again after every byte it stores.
+VORDAX32_FORCE_INLINE std::size_t convert_plain_blocks(conversion& cv, const unsigned char* text,
+                                                       const classified_block* blocks,
+                                                       std::size_t count) {
+  conversion_state state = cv.state;
+  conversion here{state, cv.warnings, cv.out, cv.out_end};
+  std::size_t done = 0;
+  while (done < count && convert_if_plain(here, text + done * block_size, blocks[done])) ++done;
+  cv.state = state;
+  cv.out = here.out;
+  return done;
+}

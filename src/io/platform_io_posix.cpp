@@ -1,0 +1,122 @@
+// SPDX-License-Identifier: MIT
+// The input/output layer on POSIX systems (Linux, the BSDs, macOS): only what
+// POSIX.1-2008 provides.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdint>
+#include <initializer_list>
+#include <limits>
+
+#include "io/platform_io.h"
+
+namespace vordax32 {
+
+namespace {
+
+void open_closed_standard_descriptors() {
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+    if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    // The lower ones being open, the lowest free descriptor is this one.
+    // Should the null device be missing, it stays closed and the run goes on.
+    static_cast<void>(::open("/dev/null", O_RDWR | O_NOCTTY));
+  }
+}
+
+bool is_same_file(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Whether the regular file `info` is where standard output or standard
+// error goes: the messages would then be written into the bytes, and over
+// them.
+bool is_a_console_file(const struct stat& info) {
+  for (const int console : {STDOUT_FILENO, STDERR_FILENO}) {
+    struct stat console_info {};
+    if (::fstat(console, &console_info) == 0 && is_same_file(info, console_info)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+void prepare_console(char* buffer, std::size_t size) {
+  open_closed_standard_descriptors();
+  // A write to a pipe without a reader then fails with EPIPE, which the
+  // console drops and the binary file reports as a write error; a binary file
+  // that reaches the size limit (ulimit -f) fails with EFBIG, reported alike.
+  static_cast<void>(std::signal(SIGPIPE, SIG_IGN));
+#ifdef SIGXFSZ
+  static_cast<void>(std::signal(SIGXFSZ, SIG_IGN));
+#endif
+  // Should setvbuf fail, the stream keeps its default buffering, which is as
+  // correct.
+  if (::isatty(STDOUT_FILENO)) {
+    static_cast<void>(std::setvbuf(stdout, nullptr, _IONBF, 0));
+  } else {
+    static_cast<void>(std::setvbuf(stdout, buffer, _IOFBF, size));
+  }
+}
+
+int open_listing(const char* name) {
+  const int fd = ::open(name, O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return -1;
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+int open_binary_file(const char* name, int listing_fd) {
+  // Opened without truncation first, so that the listing is refused before it
+  // is touched.
+  const int fd = ::open(name, O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
+  if (fd < 0) return -1;
+  struct stat info {};
+  struct stat listing_info {};
+  bool usable = ::fstat(fd, &info) == 0 && ::fstat(listing_fd, &listing_info) == 0;
+  // Written to, the listing would lose what is still to be read; as a pipe,
+  // its write end held open here would keep the listing from ever ending. A
+  // character device keeps nothing, so /dev/null may well be both.
+  if (usable && !S_ISCHR(info.st_mode) && is_same_file(info, listing_info)) usable = false;
+  if (usable && S_ISREG(info.st_mode)) usable = !is_a_console_file(info) && ::ftruncate(fd, 0) == 0;
+  if (!usable) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+std::ptrdiff_t read_file(int fd, unsigned char* buffer, std::size_t size) {
+  for (;;) {
+    const ssize_t got = ::read(fd, buffer, size);
+    if (got >= 0 || errno != EINTR) return got;
+  }
+}
+
+std::ptrdiff_t write_file(int fd, const unsigned char* bytes, std::size_t size) {
+  for (;;) {
+    const ssize_t written = ::write(fd, bytes, size);
+    if (written >= 0 || errno != EINTR) return written;
+  }
+}
+
+bool close_file(int fd) { return ::close(fd) == 0; }
+
+bool truncate_file(int fd, std::uint64_t length) {
+  return length <= static_cast<std::uint64_t>(std::numeric_limits<off_t>::max()) &&
+         ::ftruncate(fd, static_cast<off_t>(length)) == 0;
+}
+
+void say_with_name(std::FILE* stream, const char* before, const char* name, const char* after) {
+  static_cast<void>(std::fputs(before, stream));
+  static_cast<void>(std::fputs(name, stream));
+  static_cast<void>(std::fputs(after, stream));
+}
+
+}  // namespace vordax32
