@@ -5,6 +5,10 @@
 // path, inside its namespace (see generic/path_contract.h). Last of the
 // stage: it defines the path's code.
 
+#ifndef VORDAX32_PATH
+#error "the generic stage is compiled inside a path: include a path's begin header first"
+#endif
+
 void classify_block(const unsigned char* text, classified_block& out) { classify(text, out); }
 
 // Converts the `count` classified blocks at `text`, whole. (None holds a

@@ -5,6 +5,10 @@
 // begin header of such a path, inside its namespace, so it has no include
 // guard.
 
+#ifndef VORDAX32_PATH
+#error "the generic stage is compiled inside a path: include a path's begin header first"
+#endif
+
 // Stores the byte of every field that ends at a bit of `ends`, in order, and
 // returns the position after them. Eight fields a step, so that the loop runs
 // about as often for every block of a shape: past the last end, lowest()

@@ -11,6 +11,10 @@
 // block/block_edge_fields.h). The line state after a block is always the one
 // the character path would have reached.
 
+#ifndef VORDAX32_PATH
+#error "the generic stage is compiled inside a path: include a path's begin header first"
+#endif
+
 // At the start of a line, from `at` up to `limit`: blanks, then the line end,
 // a NUL or the address field. Returns where the walk goes on.
 VORDAX32_FORCE_INLINE unsigned read_line_start(conversion& cv, const unsigned char* text,

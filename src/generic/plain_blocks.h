@@ -4,6 +4,10 @@
 // Part of the generic stage: compiled once for each path, inside its namespace
 // (see generic/path_contract.h).
 
+#ifndef VORDAX32_PATH
+#error "the generic stage is compiled inside a path: include a path's begin header first"
+#endif
+
 // The rest of a block from `at` up to `limit` (see convert_block), when the
 // block holds only digits, blanks and line ends and a line part (not a field)
 // starts at `at`. Then every line's

@@ -8,6 +8,10 @@
 // Part of the generic stage: compiled once for each path, inside its namespace
 // (see generic/path_contract.h).
 
+#ifndef VORDAX32_PATH
+#error "the generic stage is compiled inside a path: include a path's begin header first"
+#endif
+
 // Cuts the template's masks into the path's vectors (checked_template).
 inline void cut_into_vectors(checked_template& c) {
   const line_template& t = c.layout;

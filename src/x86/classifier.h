@@ -11,6 +11,10 @@
 // signed bytes is -128 onwards, and every other byte above it: the bytes of
 // the run are then exactly those below -128 + (last - first + 1).
 
+#ifndef VORDAX32_PATH
+#error "the generic stage is compiled inside a path: include a path's begin header first"
+#endif
+
 template <byte_range range>
 constexpr bool comparable_range() {
   return range.first < range.last && range.last - range.first < 0x7F;
