@@ -4,7 +4,7 @@
 // the same line count: the portable path is the reference for the SIMD ones,
 // and a line, a field, a CR LF pair or a 0x1A that straddles a buffer or block
 // boundary may never change the result. An output buffer smaller than a block
-// keeps the whole listing on the character path, which is compared too.
+// keeps the whole listing on the character reader, which is compared too.
 #include <cstddef>
 #include <cstdint>
 #include <string_view>

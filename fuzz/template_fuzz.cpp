@@ -4,7 +4,7 @@
 // repeated 40 times, and each pair of bytes after it puts a byte (the
 // second) at a place (the first, times 7) in the listing. On every path and
 // through buffers of different sizes, the bytes, the warnings and the line
-// count must be those of the character path alone.
+// count must be those of the character reader alone.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -33,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
          {testing::default_sizes, testing::buffer_sizes{200, 4096},
           testing::buffer_sizes{4096, 60}}) {
       const testing::conversion_result result = testing::convert_text(listing, sizes, path);
-      fuzzing::check_same(result, reference, "the tiers in front of the character path");
+      fuzzing::check_same(result, reference, "the tiers in front of the character reader");
     }
   }
   return 0;

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // Masks of one bit a character: bit i stands for character i of a block of 64.
-// The few ways the block paths pick bits out of them.
-#ifndef VORDAX32_BIT_MASKS_H_
-#define VORDAX32_BIT_MASKS_H_
+// The few ways the block converters pick bits out of them.
+#ifndef VORDAX32_BLOCK_BIT_MASKS_H_
+#define VORDAX32_BLOCK_BIT_MASKS_H_
 
 #include <bit>
 #include <cstddef>
@@ -53,4 +53,4 @@ static_assert(bit_count(0) == 0 && bit_count(~std::uint64_t{0}) == 64 &&
 
 }  // namespace vordax32
 
-#endif  // VORDAX32_BIT_MASKS_H_
+#endif  // VORDAX32_BLOCK_BIT_MASKS_H_

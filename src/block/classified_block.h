@@ -8,8 +8,8 @@
 // eight characters a 64-bit word on every processor, 16 or 32 a vector on
 // x86-64. All of them give exactly the same result, which the tests check
 // against the table in character_classes.h.
-#ifndef VORDAX32_BLOCK_CLASSIFIER_H_
-#define VORDAX32_BLOCK_CLASSIFIER_H_
+#ifndef VORDAX32_BLOCK_CLASSIFIED_BLOCK_H_
+#define VORDAX32_BLOCK_CLASSIFIED_BLOCK_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -31,7 +31,7 @@ struct class_masks {
 
 struct classified_block {
   class_masks masks;
-  // pairs[i] = 16 * digit_values[character i - 1] + digit_values[character i],
+  // pairs[i] = 16 * digit_value_of[character i - 1] + digit_value_of[character i],
   // with a character before the block counting as 0: the byte of a field of
   // hex digits whose last digit is character i, when the field starts in the block.
   // pairs[64] is 0: a walk may read one past the last field end.
@@ -40,4 +40,4 @@ struct classified_block {
 
 }  // namespace vordax32
 
-#endif  // VORDAX32_BLOCK_CLASSIFIER_H_
+#endif  // VORDAX32_BLOCK_CLASSIFIED_BLOCK_H_

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
-// The conversion paths: the block path compiled once for each instruction set
+// The conversion paths: the block converter compiled once for each instruction set
 // it can use, chosen once, at start, for the processor the tool runs on. Every
 // path gives exactly the same bytes and warnings; the portable one runs
 // everywhere and is the reference.
-#ifndef VORDAX32_CONVERSION_PATHS_H_
-#define VORDAX32_CONVERSION_PATHS_H_
+#ifndef VORDAX32_BLOCK_CONVERSION_PATHS_H_
+#define VORDAX32_BLOCK_CONVERSION_PATHS_H_
 
 #include <cstddef>
 
@@ -53,4 +53,4 @@ const char* conversion_path_name(conversion_path path);
 
 }  // namespace vordax32
 
-#endif  // VORDAX32_CONVERSION_PATHS_H_
+#endif  // VORDAX32_BLOCK_CONVERSION_PATHS_H_

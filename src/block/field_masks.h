@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
-// What the block paths read off a classified block: where its fields and line
+// What the block converters read off a classified block: where its fields and line
 // ends stand, which fields are valid, and an address from its digit pairs.
-#ifndef VORDAX32_FIELD_MASKS_H_
-#define VORDAX32_FIELD_MASKS_H_
+#ifndef VORDAX32_BLOCK_FIELD_MASKS_H_
+#define VORDAX32_BLOCK_FIELD_MASKS_H_
 
 #include <cstdint>
 
@@ -82,4 +82,4 @@ VORDAX32_FORCE_INLINE std::uint32_t address_from_pairs(const classified_block& b
 
 }  // namespace vordax32
 
-#endif  // VORDAX32_FIELD_MASKS_H_
+#endif  // VORDAX32_BLOCK_FIELD_MASKS_H_

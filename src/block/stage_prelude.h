@@ -15,9 +15,9 @@
 #include <utility>
 
 #include "block/bit_masks.h"
-#include "block/block_edge_fields.h"
 #include "block/classified_block.h"
 #include "block/conversion_paths.h"
+#include "block/edge_fields.h"
 #include "block/field_masks.h"
 #include "block/line_template.h"
 #include "block/path_codes.h"

@@ -118,8 +118,9 @@ inline bool learn_template(line_template& t, const classified_block* windows, un
         ++t.bad_fields;
       }
     }
-    t.fields[t.field_count++] =
-        template_field{static_cast<std::uint16_t>(first), static_cast<std::uint16_t>(end), valid};
+    t.fields[t.field_count++] = template_field{.first = static_cast<std::uint16_t>(first),
+                                               .end = static_cast<std::uint16_t>(end),
+                                               .valid = valid};
     first = next_bit(masks.fields, end + 1, line_end);
   }
   t.has_address = t.field_count > 0 && t.fields[0].valid;

@@ -18,7 +18,7 @@ namespace vordax32 {
 // have fared; and the digit pairs of the text being checked. A template that
 // nothing after the text it was learned from fits is wasted. After a few line
 // templates wasted in a row the tier rests for a number of lines that doubles
-// each time (the listing keeps no layout), and the block path alone converts
+// each time (the listing keeps no layout), and the block converter alone converts
 // them; after a few segment templates, the tier stops learning them for the
 // batch.
 struct template_tier {

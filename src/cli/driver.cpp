@@ -32,23 +32,23 @@ constexpr const char* usage_screen[] = {
     "\nmissing or extra data.\n",
 };
 
-// A console message that cannot be written has nowhere else to go; the exit
-// status tells of the conversion, not of the console.
-void say(const char* text, std::FILE* stream) { static_cast<void>(std::fputs(text, stream)); }
+// A message that cannot be written has nowhere else to go; the exit status
+// tells of the conversion, not of standard output.
+void report(const char* text, std::FILE* stream) { static_cast<void>(std::fputs(text, stream)); }
 
-int report_write_error(const path_char* binary_file) {
-  say_with_name(stdout, "\nError: Unable to write to file \"", binary_file, "\".\n");
+int report_write_error(const name_char* binary_file) {
+  report_with_name(stdout, "\nError: Unable to write to file \"", binary_file, "\".\n");
   return status_failure;
 }
 
-int report_read_error(const path_char* hex_file) {
-  say_with_name(stdout, "\nError: Unable to read hex file \"", hex_file, "\".\n");
+int report_read_error(const name_char* hex_file) {
+  report_with_name(stdout, "\nError: Unable to read hex file \"", hex_file, "\".\n");
   return status_failure;
 }
 
 }  // namespace
 
-conversion_outcome convert_listing(text_input& input, binary_output& output,
+conversion_outcome convert_listing(listing_input& input, binary_output& output,
                                    conversion_state& state, std::FILE* warnings,
                                    conversion_path path) {
   // Below this much free room the buffer is flushed before the next batch,
@@ -58,8 +58,8 @@ conversion_outcome convert_listing(text_input& input, binary_output& output,
   for (;;) {
     const output_room room = reserve_room(output, batch_minimum);
     if (output.failed) return conversion_outcome::write_failed;
-    const converted_batch batch =
-        convert_lines(path, c, state, value_buffer{room.bytes, room.size}, warnings);
+    const converted_batch batch = convert_batch(
+        path, c, state, value_buffer{.bytes = room.bytes, .capacity = room.size}, warnings);
     if (input.failed) {
       // The line that the failure cut short is dropped: its bytes are the last
       // ones placed in this batch. Those of its earlier batches, when it spans
@@ -74,38 +74,38 @@ conversion_outcome convert_listing(text_input& input, binary_output& output,
       return conversion_outcome::read_failed;
     }
     commit_room(output, batch.byte_count);
-    if (batch.text_ended) return conversion_outcome::completed;
+    if (batch.listing_ended) return conversion_outcome::completed;
   }
 }
 
-int run_vordax32(int argc, path_char** argv) {
+int run_vordax32(int argc, name_char** argv) {
   static char message_buffer[message_buffer_size];
-  prepare_console(message_buffer, sizeof message_buffer);
-  say("\nVordax Conversion Utility (32 bit).  Version 1.0.", stdout);
-  say("\nConverts an ASCII hex listing into a binary file.\n", stdout);
+  prepare_standard_streams(message_buffer, sizeof message_buffer);
+  report("\nVordax Conversion Utility (32 bit).  Version 1.0.", stdout);
+  report("\nConverts an ASCII hex listing into a binary file.\n", stdout);
 
   if (argc < 3) {
-    for (const char* text : usage_screen) say(text, stderr);
+    for (const char* text : usage_screen) report(text, stderr);
     return status_success;
   }
-  const path_char* const hex_file = argv[1];
-  const path_char* const binary_file = argv[2];
+  const name_char* const hex_file = argv[1];
+  const name_char* const binary_file = argv[2];
 
   const int hex_fd = open_listing(hex_file);
   if (hex_fd < 0) {
-    say_with_name(stdout, "\nError: Unable to open hex file \"", hex_file, "\".\n");
+    report_with_name(stdout, "\nError: Unable to open hex file \"", hex_file, "\".\n");
     return status_failure;
   }
   const int binary_fd = open_binary_file(binary_file, hex_fd);
   if (binary_fd < 0) {
-    say_with_name(stdout, "\nError: Unable to open binary file \"", binary_file, "\".\n");
+    report_with_name(stdout, "\nError: Unable to open binary file \"", binary_file, "\".\n");
     return status_failure;
   }
 
   static unsigned char input_storage[input_buffer_size + 1];
   static unsigned char output_storage[output_buffer_size];
-  text_input input{};
-  open_text_input(input, hex_fd, input_storage, input_buffer_size);
+  listing_input input{};
+  open_listing_input(input, hex_fd, input_storage, input_buffer_size);
   binary_output output{};
   open_binary_output(output, binary_fd, output_storage, output_buffer_size);
   conversion_state state = start_conversion();
@@ -131,7 +131,7 @@ int run_vordax32(int argc, path_char** argv) {
   static_cast<void>(std::snprintf(
       completion, sizeof completion,
       "\nConversion Complete.  Number of bytes converted: %" PRIu64 "\n", state.bytes_converted));
-  say(completion, stdout);
+  report(completion, stdout);
   return status_success;
 }
 

@@ -1,15 +1,15 @@
 // SPDX-License-Identifier: MIT
 // The command-line front end: arguments, the two files, the read loop, the
 // messages and the exit status.
-#ifndef VORDAX32_DRIVER_H_
-#define VORDAX32_DRIVER_H_
+#ifndef VORDAX32_CLI_DRIVER_H_
+#define VORDAX32_CLI_DRIVER_H_
 
 #include <cstddef>
 #include <cstdio>
 
 #include "io/binary_output.h"
+#include "io/listing_input.h"
 #include "io/platform_io.h"
-#include "io/text_input.h"
 #include "lines/line_conversion.h"
 
 namespace vordax32 {
@@ -20,7 +20,7 @@ inline constexpr std::size_t output_buffer_size = std::size_t{64} * 1024;
 
 enum class conversion_outcome {
   completed,     // the whole listing was read
-  read_failed,   // reading the listing failed; see text_input::failed
+  read_failed,   // reading the listing failed; see listing_input::failed
   write_failed,  // writing the binary file failed; see binary_output::failed
 };
 
@@ -29,14 +29,14 @@ enum class conversion_outcome {
 // convert straight into the output's buffer, a long line in several batches.
 // Warnings go to `warnings`. Leaves `output` open, with what it buffers not yet
 // flushed.
-conversion_outcome convert_listing(text_input& input, binary_output& output,
+conversion_outcome convert_listing(listing_input& input, binary_output& output,
                                    conversion_state& state, std::FILE* warnings,
                                    conversion_path path);
 
 // The whole program: returns the exit status. The names in `argv` are those
-// the user typed, in the platform's own form (see path_char).
-int run_vordax32(int argc, path_char** argv);
+// the user typed, in the platform's own form (see name_char).
+int run_vordax32(int argc, name_char** argv);
 
 }  // namespace vordax32
 
-#endif  // VORDAX32_DRIVER_H_
+#endif  // VORDAX32_CLI_DRIVER_H_

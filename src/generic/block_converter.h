@@ -12,12 +12,12 @@
 void classify_block(const unsigned char* text, classified_block& out) { classify(text, out); }
 
 // Converts the `count` classified blocks at `text`, whole. (None holds a
-// 0x1A: the character path ends the listing there.)
-VORDAX32_FORCE_INLINE void convert_run(conversion& cv, const unsigned char* text,
-                                       const classified_block* blocks, std::size_t count) {
+// 0x1A: the character reader ends the listing there.)
+VORDAX32_FORCE_INLINE void take_run(conversion& cv, const unsigned char* text,
+                                    const classified_block* blocks, std::size_t count) {
   for (std::size_t i = 0; i < count;) {
     if (is_plain(blocks[i])) {
-      i += convert_plain_blocks(cv, text + i * block_size, &blocks[i], count - i);
+      i += take_plain_blocks(cv, text + i * block_size, &blocks[i], count - i);
       if (i == count) break;
     }
     convert_block(cv, text + i * block_size, blocks[i], 64);
@@ -58,11 +58,11 @@ const unsigned char* convert_blocks(conversion& cv, template_tier& tier, const u
     const bool tier_awake = cv.state.line_number >= tier.resting_until;
     const line_progress& line = cv.state.line;
     if (tier_awake && at_line_start(line)) {
-      text = convert_by_templates(cv, tier, text, end);
+      text = convert_lines(cv, tier, text, end);
       run_length = 1;
     } else if (tier_awake && line.phase == line_phase::between_values && !line.bad_then_blank &&
                tier.segments_wasted < segments_tolerated) {
-      text = convert_by_segments(cv, tier, text, end);
+      text = take_segments(cv, tier, text, end);
     }
     const auto whole_blocks = static_cast<std::size_t>(end - text) / block_size;
     const auto rooms = static_cast<std::size_t>(cv.out_end - cv.out) / block_room;
@@ -72,9 +72,9 @@ const unsigned char* convert_blocks(conversion& cv, template_tier& tier, const u
       for (std::size_t i = 0; i < run; ++i) classify(text + i * block_size, blocks[i]);
       std::size_t whole = 0;  // the blocks before one that holds 0x1A
       while (whole < run && blocks[whole].masks.ends_of_data == 0) ++whole;
-      convert_run(cv, text, blocks.data(), whole);
+      take_run(cv, text, blocks.data(), whole);
       text += whole * block_size;
-      if (whole < run) return text;  // the character path ends the listing at the 0x1A
+      if (whole < run) return text;  // the character reader ends the listing at the 0x1A
       continue;
     }
     std::size_t ending = 0;  // the first block that ends a line, classified last
@@ -82,7 +82,7 @@ const unsigned char* convert_blocks(conversion& cv, template_tier& tier, const u
       classify(text + ending * block_size, blocks[ending]);
       if (ends_a_line(blocks[ending]) || blocks[ending].masks.ends_of_data != 0) break;
     }
-    convert_run(cv, text, blocks.data(), ending);
+    take_run(cv, text, blocks.data(), ending);
     text += ending * block_size;
     if (ending == run) {
       run_length = std::min(2 * run_length, longest_run);
@@ -97,4 +97,4 @@ const unsigned char* convert_blocks(conversion& cv, template_tier& tier, const u
 }
 
 // Declared in block/path_codes.h.
-const path_code code{classify_block, convert_blocks};
+const path_code code{.classify = classify_block, .convert = convert_blocks};

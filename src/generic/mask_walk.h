@@ -8,8 +8,8 @@
 // or NUL. The value fields of a run are taken all at once: their ends are the
 // bits of one mask, and each end's byte is pairs[end]. A field that reaches
 // the block's last character stays open in the line state (see
-// block/block_edge_fields.h). The line state after a block is always the one
-// the character path would have reached.
+// block/edge_fields.h). The line state after a block is always the one
+// the character reader would have reached.
 
 #ifndef VORDAX32_PATH
 #error "the generic stage is compiled inside a path: include a path's begin header first"
@@ -117,7 +117,7 @@ VORDAX32_FORCE_INLINE void convert_block(conversion& cv, const unsigned char* te
   const bool still_plain = m.non_digits == 0 && m.nuls == 0 && !line.bad_then_blank;
   if (still_plain &&
       (line.phase == line_phase::line_start || line.phase == line_phase::between_values)) {
-    convert_plain_block(cv, text, block, m, at, limit);
+    take_plain_block(cv, text, block, m, at, limit);
     line.after_carriage_return = (block.masks.carriage_returns >> (limit - 1) & 1) != 0;
     return;
   }

@@ -41,7 +41,7 @@
 //                               template_store_overrun bytes past them
 // An answer is whatever bit_mask reads: a lane of all ones on the x86 paths,
 // bit 7 of a lane in the portable one. The tests hold every path to the
-// portable one, and the portable one to the character path.
+// portable one, and the portable one to the character reader.
 
 #ifndef VORDAX32_PATH
 #error "the generic stage is compiled inside a path: include a path's begin header first"

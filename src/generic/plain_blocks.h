@@ -24,9 +24,9 @@
 // at once. The only warnings such a block can hold are address mismatches
 // (and those the line in progress owes), so they are given as they are found,
 // which is in the order of their lines.
-VORDAX32_FORCE_INLINE void convert_plain_block(conversion& cv, const unsigned char* text,
-                                               const classified_block& block, const field_masks& m,
-                                               unsigned at, unsigned limit) {
+VORDAX32_FORCE_INLINE void take_plain_block(conversion& cv, const unsigned char* text,
+                                            const classified_block& block, const field_masks& m,
+                                            unsigned at, unsigned limit) {
   conversion_state& state = cv.state;
   line_progress& line = state.line;
   const std::uint64_t live = bits_from(at) & bits_below(limit);
@@ -51,7 +51,7 @@ VORDAX32_FORCE_INLINE void convert_plain_block(conversion& cv, const unsigned ch
 
   // The first line end closes the line in progress: its warnings come first.
   if (line_ends != 0 && (line.mismatch || line.bad_fields != 0)) {
-    give_line_warnings(cv.warnings, line.mismatch, line.bad_fields, state.line_number);
+    report_line_warnings(cv.warnings, line.mismatch, line.bad_fields, state.line_number);
   }
 
   std::uint32_t expected = state.expected_address;
@@ -71,7 +71,7 @@ VORDAX32_FORCE_INLINE void convert_plain_block(conversion& cv, const unsigned ch
     // A line that ends in this block is given its warning now; the last
     // line's waits for its line end.
     if (last_mismatch && (line_ends & ~before) != 0) {
-      give_line_warnings(cv.warnings, true, 0, state.line_number + bit_count(line_ends & before));
+      report_line_warnings(cv.warnings, true, 0, state.line_number + bit_count(line_ends & before));
       last_mismatch = false;
     }
     expected = address;
@@ -116,12 +116,12 @@ VORDAX32_FORCE_INLINE void convert_plain_block(conversion& cv, const unsigned ch
 }
 
 // Converts the 64 characters at `text`, which `block` classifies, when they
-// are a plain block and the line state is one that convert_plain_block goes
+// are a plain block and the line state is one that take_plain_block goes
 // on from: a line start, between fields, or a valid field that goes on from
 // the previous block, which is finished first. Returns whether it did.
 // Places at most 32 bytes.
-VORDAX32_FORCE_INLINE bool convert_if_plain(conversion& cv, const unsigned char* text,
-                                            const classified_block& block) {
+VORDAX32_FORCE_INLINE bool take_if_plain(conversion& cv, const unsigned char* text,
+                                         const classified_block& block) {
   line_progress& line = cv.state.line;
   const field_masks m = field_masks_of(block, line.after_carriage_return);
   if ((m.non_digits | m.nuls) != 0 || line.bad_then_blank || line.field_bad ||
@@ -152,22 +152,22 @@ VORDAX32_FORCE_INLINE bool convert_if_plain(conversion& cv, const unsigned char*
     line.phase = line_phase::between_values;
   }
   line.after_carriage_return = false;
-  convert_plain_block(cv, text, block, m, at, 64);
+  take_plain_block(cv, text, block, m, at, 64);
   line.after_carriage_return = (block.masks.carriage_returns & last_bit) != 0;
   return true;
 }
 
-// Converts the blocks from the first on while convert_if_plain takes them;
+// Converts the blocks from the first on while take_if_plain takes them;
 // returns how many it did. On nearly every listing that is nearly all of
 // them. It works on a copy of the state that nothing else can reach, so that
 // the compiler need not load it again after every byte it stores.
-VORDAX32_FORCE_INLINE std::size_t convert_plain_blocks(conversion& cv, const unsigned char* text,
-                                                       const classified_block* blocks,
-                                                       std::size_t count) {
+VORDAX32_FORCE_INLINE std::size_t take_plain_blocks(conversion& cv, const unsigned char* text,
+                                                    const classified_block* blocks,
+                                                    std::size_t count) {
   conversion_state state = cv.state;
-  conversion here{state, cv.warnings, cv.out, cv.out_end};
+  conversion here{.state = state, .warnings = cv.warnings, .out = cv.out, .out_end = cv.out_end};
   std::size_t done = 0;
-  while (done < count && convert_if_plain(here, text + done * block_size, blocks[done])) ++done;
+  while (done < count && take_if_plain(here, text + done * block_size, blocks[done])) ++done;
   cv.state = state;
   cv.out = here.out;
   return done;

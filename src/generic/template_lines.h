@@ -100,11 +100,10 @@ VORDAX32_FORCE_INLINE bool learn_line(template_tier& tier, const unsigned char* 
 // that line broke the template, `breaks_at` is where it differs (0 when the
 // text or the room ran short). The state is kept in locals meanwhile: stores
 // of bytes could alias it, and would have it loaded again after each.
-VORDAX32_FORCE_INLINE const unsigned char* convert_fitting_lines(conversion& cv,
-                                                                 template_tier& tier,
-                                                                 const unsigned char* at,
-                                                                 const unsigned char* end,
-                                                                 unsigned& breaks_at) {
+VORDAX32_FORCE_INLINE const unsigned char* take_fitting_lines(conversion& cv, template_tier& tier,
+                                                              const unsigned char* at,
+                                                              const unsigned char* end,
+                                                              unsigned& breaks_at) {
   const checked_template& c = tier.line;
   const line_template& t = c.layout;
   const unsigned length = t.length;
@@ -144,7 +143,7 @@ VORDAX32_FORCE_INLINE const unsigned char* convert_fitting_lines(conversion& cv,
       expected = address + static_cast<std::uint32_t>(values);
       address_seen = true;
       if (mismatch || bad_fields != 0) {
-        give_line_warnings(cv.warnings, mismatch, bad_fields, line_number);
+        report_line_warnings(cv.warnings, mismatch, bad_fields, line_number);
       }
     }
     ++line_number;
@@ -170,10 +169,10 @@ VORDAX32_FORCE_INLINE const unsigned char* convert_fitting_lines(conversion& cv,
 // where there is none, or where the one there has broken on two lines in a
 // row. Returns where it stopped: at the start of a line that the walk is to
 // take, or inside a line that broke the template, with the line state set as
-// the character path would have it there.
-VORDAX32_NOINLINE const unsigned char* convert_by_templates(conversion& cv, template_tier& tier,
-                                                            const unsigned char* at,
-                                                            const unsigned char* end) {
+// the character reader would have it there.
+VORDAX32_NOINLINE const unsigned char* convert_lines(conversion& cv, template_tier& tier,
+                                                     const unsigned char* at,
+                                                     const unsigned char* end) {
   checked_template& c = tier.line;
   for (;;) {
     const bool learning = c.layout.length == 0 || c.broke;
@@ -185,7 +184,7 @@ VORDAX32_NOINLINE const unsigned char* convert_by_templates(conversion& cv, temp
     }
     const std::uint64_t first_line = cv.state.line_number;
     unsigned breaks_at = 0;
-    at = convert_fitting_lines(cv, tier, at, end, breaks_at);
+    at = take_fitting_lines(cv, tier, at, end, breaks_at);
     // The line a template was learned from fits it, first of all.
     if (cv.state.line_number > first_line + (learning ? 1 : 0)) {
       tier.wasted = 0;
@@ -206,9 +205,9 @@ VORDAX32_NOINLINE const unsigned char* convert_by_templates(conversion& cv, temp
 // text holds them and the room their values; learns a segment template where
 // there is none, or where the one there broke. Returns where it stopped,
 // still between values.
-VORDAX32_NOINLINE const unsigned char* convert_by_segments(conversion& cv, template_tier& tier,
-                                                           const unsigned char* at,
-                                                           const unsigned char* end) {
+VORDAX32_NOINLINE const unsigned char* take_segments(conversion& cv, template_tier& tier,
+                                                     const unsigned char* at,
+                                                     const unsigned char* end) {
   // The blanks before the next field change nothing.
   while (at < end && character_classes[*at] == class_blank) ++at;
   checked_template& c = tier.segment;

@@ -24,14 +24,15 @@ void write_all(binary_output& output, const unsigned char* bytes, std::size_t le
 
 void open_binary_output(binary_output& output, int fd, unsigned char* storage,
                         std::size_t capacity) {
-  output = binary_output{fd, storage, capacity, 0, 0, false};
+  output = binary_output{
+      .fd = fd, .buffer = storage, .capacity = capacity, .used = 0, .written = 0, .failed = false};
 }
 
 output_room reserve_room(binary_output& output, std::size_t minimum) {
   if (output.capacity - output.used < minimum && !flush_binary_output(output)) {
-    return output_room{output.buffer, 0};
+    return output_room{.bytes = output.buffer, .size = 0};
   }
-  return output_room{output.buffer + output.used, output.capacity - output.used};
+  return output_room{.bytes = output.buffer + output.used, .size = output.capacity - output.used};
 }
 
 bool flush_binary_output(binary_output& output) {

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // Buffered writing of raw bytes to a file descriptor, with a sticky error
 // indication: once a write to the file fails, the output stays failed.
-#ifndef VORDAX32_BINARY_OUTPUT_H_
-#define VORDAX32_BINARY_OUTPUT_H_
+#ifndef VORDAX32_IO_BINARY_OUTPUT_H_
+#define VORDAX32_IO_BINARY_OUTPUT_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -49,4 +49,4 @@ bool close_binary_output(binary_output& output);
 
 }  // namespace vordax32
 
-#endif  // VORDAX32_BINARY_OUTPUT_H_
+#endif  // VORDAX32_IO_BINARY_OUTPUT_H_

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: MIT
-// What the tool needs from the operating system, and nothing else: the console
-// set up, the two files opened, read, written and closed, and file names shown
+// What the tool needs from the operating system, and nothing else: the
+// standard streams set up, the two files opened, read, written and closed, and file names shown
 // back as typed. Every difference between platforms lives behind these
 // functions (platform_io_posix.cpp, platform_io_windows.cpp); files are open
 // file descriptors of the C runtime everywhere.
-#ifndef VORDAX32_PLATFORM_IO_H_
-#define VORDAX32_PLATFORM_IO_H_
+#ifndef VORDAX32_IO_PLATFORM_IO_H_
+#define VORDAX32_IO_PLATFORM_IO_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -14,34 +14,34 @@
 namespace vordax32 {
 
 #ifdef _WIN32
-using path_char = wchar_t;  // names arrive as UTF-16, as typed
+using name_char = wchar_t;  // names arrive as UTF-16, as typed
 #else
-using path_char = char;  // names are bytes, opened unchanged
+using name_char = char;  // names are bytes, opened unchanged
 #endif
 
 // Run once at start, before anything is opened or printed:
 //   - a standard descriptor (input, output, error) that is closed is opened
 //     on the null device, so that neither file can take its place and
 //     receive the messages;
-//   - a console that goes away (a pipe whose reader has exited), and a file
+//   - a standard stream that goes away (a pipe whose reader has exited), and a file
 //     that reaches the process's size limit, make writes to them fail
 //     instead of ending the process;
 //   - standard output is unbuffered on a terminal, so that every message shows
 //     at once, and otherwise fully buffered in `buffer` (`size` bytes, living
 //     as long as the process), so that a listing with a warning on every
 //     line is not slowed by them.
-void prepare_console(char* buffer, std::size_t size);
+void prepare_standard_streams(char* buffer, std::size_t size);
 
 // Opens the listing for reading raw bytes. Returns -1 when it cannot be
 // opened, and for a directory, which could only fail to read.
-int open_listing(const path_char* name);
+int open_listing(const name_char* name);
 
 // Opens the binary file for writing raw bytes, creating it or emptying it.
 // Returns -1 when it cannot be opened, when it is the listing itself under
 // any name (a link, another path, the same pipe), and when it is the file
 // that standard output or standard error goes to; nothing has then been
 // emptied. A character device such as the null device may be both.
-int open_binary_file(const path_char* name, int listing_fd);
+int open_binary_file(const name_char* name, int listing_fd);
 
 // Reads at most `size` bytes, retrying an interrupted call. Returns the number
 // read, 0 at the end of the file, or -1 with errno set.
@@ -60,10 +60,11 @@ bool close_file(int fd);
 // as a pipe cannot.
 bool truncate_file(int fd, std::uint64_t length);
 
-// Writes `before`, the name as the user typed it, then `after` to a console
-// stream. A message that cannot be written is dropped.
-void say_with_name(std::FILE* stream, const char* before, const path_char* name, const char* after);
+// Writes `before`, the name as the user typed it, then `after` to standard
+// output or standard error. A message that cannot be written is dropped.
+void report_with_name(std::FILE* stream, const char* before, const name_char* name,
+                      const char* after);
 
 }  // namespace vordax32
 
-#endif  // VORDAX32_PLATFORM_IO_H_
+#endif  // VORDAX32_IO_PLATFORM_IO_H_

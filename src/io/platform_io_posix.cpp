@@ -33,20 +33,20 @@ bool is_same_file(const struct stat& a, const struct stat& b) {
 // Whether the regular file `info` is where standard output or standard
 // error goes: the messages would then be written into the bytes, and over
 // them.
-bool is_a_console_file(const struct stat& info) {
-  for (const int console : {STDOUT_FILENO, STDERR_FILENO}) {
-    struct stat console_info {};
-    if (::fstat(console, &console_info) == 0 && is_same_file(info, console_info)) return true;
+bool is_where_messages_go(const struct stat& info) {
+  for (const int stream_fd : {STDOUT_FILENO, STDERR_FILENO}) {
+    struct stat stream_info {};
+    if (::fstat(stream_fd, &stream_info) == 0 && is_same_file(info, stream_info)) return true;
   }
   return false;
 }
 
 }  // namespace
 
-void prepare_console(char* buffer, std::size_t size) {
+void prepare_standard_streams(char* buffer, std::size_t size) {
   open_closed_standard_descriptors();
-  // A write to a pipe without a reader then fails with EPIPE, which the
-  // console drops and the binary file reports as a write error; a binary file
+  // A write to a pipe without a reader then fails with EPIPE, which a message
+  // drops and the binary file reports as a write error; a binary file
   // that reaches the size limit (ulimit -f) fails with EFBIG, reported alike.
   static_cast<void>(std::signal(SIGPIPE, SIG_IGN));
 #ifdef SIGXFSZ
@@ -84,7 +84,8 @@ int open_binary_file(const char* name, int listing_fd) {
   // its write end held open here would keep the listing from ever ending. A
   // character device keeps nothing, so /dev/null may well be both.
   if (usable && !S_ISCHR(info.st_mode) && is_same_file(info, listing_info)) usable = false;
-  if (usable && S_ISREG(info.st_mode)) usable = !is_a_console_file(info) && ::ftruncate(fd, 0) == 0;
+  if (usable && S_ISREG(info.st_mode))
+    usable = !is_where_messages_go(info) && ::ftruncate(fd, 0) == 0;
   if (!usable) {
     ::close(fd);
     return -1;
@@ -113,7 +114,7 @@ bool truncate_file(int fd, std::uint64_t length) {
          ::ftruncate(fd, static_cast<off_t>(length)) == 0;
 }
 
-void say_with_name(std::FILE* stream, const char* before, const char* name, const char* after) {
+void report_with_name(std::FILE* stream, const char* before, const char* name, const char* after) {
   static_cast<void>(std::fputs(before, stream));
   static_cast<void>(std::fputs(name, stream));
   static_cast<void>(std::fputs(after, stream));

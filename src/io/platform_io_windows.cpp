@@ -93,13 +93,13 @@ bool is_same_file(const file_identity& a, const file_identity& b) {
 // Whether the file `identity` is where standard output or standard error
 // goes, as a file on a disk: the messages would then be written into the
 // bytes, and over them.
-bool is_a_console_file(const file_identity& identity) {
+bool is_where_messages_go(const file_identity& identity) {
   for (const DWORD which : {STD_OUTPUT_HANDLE, STD_ERROR_HANDLE}) {
-    const HANDLE console = GetStdHandle(which);
-    file_identity console_identity{};
-    if (console != INVALID_HANDLE_VALUE && console != nullptr &&
-        GetFileType(console) == FILE_TYPE_DISK && identify(console, console_identity) &&
-        is_same_file(identity, console_identity)) {
+    const HANDLE stream = GetStdHandle(which);
+    file_identity stream_identity{};
+    if (stream != INVALID_HANDLE_VALUE && stream != nullptr &&
+        GetFileType(stream) == FILE_TYPE_DISK && identify(stream, stream_identity) &&
+        is_same_file(identity, stream_identity)) {
       return true;
     }
   }
@@ -146,7 +146,7 @@ void write_utf8(const wchar_t* name, std::FILE* stream) {
 
 }  // namespace
 
-void prepare_console(char* buffer, std::size_t size) {
+void prepare_standard_streams(char* buffer, std::size_t size) {
   static_cast<void>(_set_invalid_parameter_handler(ignore_invalid_parameter));
   open_closed_standard_descriptors();
   // Windows has no SIGPIPE: a write to a pipe without a reader just fails.
@@ -185,7 +185,7 @@ int open_binary_file(const wchar_t* name, int listing_fd) {
     const HANDLE listing = handle_of(listing_fd);
     file_identity identity{};
     file_identity listing_identity{};
-    usable = identify(handle, identity) && !is_a_console_file(identity);
+    usable = identify(handle, identity) && !is_where_messages_go(identity);
     if (usable && GetFileType(listing) == FILE_TYPE_DISK) {
       usable = identify(listing, listing_identity) && !is_same_file(identity, listing_identity);
     }
@@ -216,7 +216,8 @@ bool truncate_file(int fd, std::uint64_t length) {
          _chsize_s(fd, static_cast<__int64>(length)) == 0;
 }
 
-void say_with_name(std::FILE* stream, const char* before, const wchar_t* name, const char* after) {
+void report_with_name(std::FILE* stream, const char* before, const wchar_t* name,
+                      const char* after) {
   if (is_console(stream)) {
     // Straight to the console in UTF-16, whatever its code page: the name
     // shows as typed.

@@ -7,8 +7,8 @@
 // Only the low 8 bits of a character count. Bytes 0x80 to 0xFF, lowercase
 // letters, form feed, vertical tab and every other byte not listed are in no
 // class: inside a field they make it a bad field.
-#ifndef VORDAX32_CHARACTER_CLASSES_H_
-#define VORDAX32_CHARACTER_CLASSES_H_
+#ifndef VORDAX32_LINES_CHARACTER_CLASSES_H_
+#define VORDAX32_LINES_CHARACTER_CLASSES_H_
 
 #include <array>
 #include <cstddef>
@@ -51,7 +51,7 @@ constexpr unsigned hex_digit_value(unsigned char c) {
 // The value of every digit, and 0 for every other byte, so that a field's last
 // two characters give its byte as (value of the one before) * 16 + value of the
 // last, also for a one-digit field after a blank.
-inline constexpr std::array<unsigned char, 256> digit_values = [] {
+inline constexpr std::array<unsigned char, 256> digit_value_of = [] {
   std::array<unsigned char, 256> values{};
   for (unsigned c = 0; c < 256; ++c) {
     const auto ch = static_cast<unsigned char>(c);
@@ -88,7 +88,8 @@ constexpr std::array<byte_range, range_count(class_bit)> ranges_of() {
     if (c > 0 && character_classes[c - 1] == class_bit) {
       ranges[n - 1].last = static_cast<unsigned char>(c);
     } else {
-      ranges[n++] = byte_range{static_cast<unsigned char>(c), static_cast<unsigned char>(c)};
+      ranges[n++] =
+          byte_range{.first = static_cast<unsigned char>(c), .last = static_cast<unsigned char>(c)};
     }
   }
   return ranges;
@@ -96,4 +97,4 @@ constexpr std::array<byte_range, range_count(class_bit)> ranges_of() {
 
 }  // namespace vordax32
 
-#endif  // VORDAX32_CHARACTER_CLASSES_H_
+#endif  // VORDAX32_LINES_CHARACTER_CLASSES_H_

@@ -2,20 +2,29 @@
 #include "lines/line_conversion.h"
 
 #include "lines/character_classes.h"
-#include "lines/character_path.h"
+#include "lines/character_reader.h"
 #include "lines/warnings.h"
 
 namespace vordax32 {
 
-conversion_state start_conversion() { return conversion_state{0, false, 1, 0, line_progress{}}; }
+conversion_state start_conversion() {
+  return conversion_state{.expected_address = 0,
+                          .address_seen = false,
+                          .line_number = 1,
+                          .bytes_converted = 0,
+                          .line = line_progress{}};
+}
 
-// The read loop: the path's block converter takes whole blocks while the text
-// and the room allow, the character path the rest of each buffer.
-converted_batch convert_lines(conversion_path path, cursor& c, conversion_state& state,
+// The batch loop: the path's block converter takes whole blocks while the listing
+// and the room allow, the character reader the rest of each buffer.
+converted_batch convert_batch(conversion_path path, cursor& c, conversion_state& state,
                               value_buffer values, std::FILE* warnings) {
   const block_converter convert_blocks = code_for(path).convert;
-  warning_buffer messages{warnings, 0, {}};
-  conversion cv{state, messages, values.bytes, values.bytes + values.capacity};
+  warning_buffer messages{.stream = warnings, .used = 0, .text = {}};
+  conversion cv{.state = state,
+                .warnings = messages,
+                .out = values.bytes,
+                .out_end = values.bytes + values.capacity};
   template_tier tier{};
   for (;;) {
     c.at = convert_blocks(cv, tier, c.at, c.end);
@@ -34,14 +43,17 @@ converted_batch convert_lines(conversion_path path, cursor& c, conversion_state&
     flush_warnings(messages);
     if (!refill(c)) {
       const bool read_failed = c.source->failed;
-      end_text(cv, read_failed);
+      end_listing(cv, read_failed);
       flush_warnings(messages);
-      return converted_batch{static_cast<std::size_t>(cv.out - values.bytes), true,
-                             read_failed ? state.line.line_bytes : 0};
+      return converted_batch{.byte_count = static_cast<std::size_t>(cv.out - values.bytes),
+                             .listing_ended = true,
+                             .cut_line_bytes = read_failed ? state.line.line_bytes : 0};
     }
   }
   flush_warnings(messages);
-  return converted_batch{static_cast<std::size_t>(cv.out - values.bytes), false, 0};
+  return converted_batch{.byte_count = static_cast<std::size_t>(cv.out - values.bytes),
+                         .listing_ended = false,
+                         .cut_line_bytes = 0};
 }
 
 }  // namespace vordax32

@@ -20,15 +20,15 @@
 // A line's warnings are given when its line end is reached. A line that a
 // failed read cut short gives none, and its bytes are to be dropped (see
 // converted_batch::cut_line_bytes).
-#ifndef VORDAX32_LINE_CONVERSION_H_
-#define VORDAX32_LINE_CONVERSION_H_
+#ifndef VORDAX32_LINES_LINE_CONVERSION_H_
+#define VORDAX32_LINES_LINE_CONVERSION_H_
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 
 #include "block/conversion_paths.h"
-#include "io/text_input.h"
+#include "io/listing_input.h"
 #include "lines/line_state.h"
 
 namespace vordax32 {
@@ -45,20 +45,20 @@ struct value_buffer {
 
 struct converted_batch {
   std::size_t byte_count;  // bytes placed at the start of the value buffer
-  bool text_ended;         // false: call again with fresh room for the rest
-  // When the text ended on a failed read: the bytes of the line that it cut
+  bool listing_ended;      // false: call again with fresh room for the rest
+  // When the listing ended on a failed read: the bytes of the line that it cut
   // short, which are the last ones placed, in this batch and, for a long
   // line, in earlier ones. 0 otherwise.
   std::uint64_t cut_line_bytes;
 };
 
-// Converts the text from the cursor on, line after line, on `path`, until the
-// value buffer is full (or has too little room left for a block) or the text
+// Converts the listing from the cursor on, line after line, on `path`, until the
+// value buffer is full (or has too little room left for a block) or the listing
 // ends. state.line_number is raised at every line end. Warnings go to
 // `warnings`; a line cut short by a failed read gives none.
-converted_batch convert_lines(conversion_path path, cursor& c, conversion_state& state,
+converted_batch convert_batch(conversion_path path, cursor& c, conversion_state& state,
                               value_buffer values, std::FILE* warnings);
 
 }  // namespace vordax32
 
-#endif  // VORDAX32_LINE_CONVERSION_H_
+#endif  // VORDAX32_LINES_LINE_CONVERSION_H_

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
 // The running state of a conversion, and the moves of a line's state that
-// every path makes alike: the character path and the block paths hand the
+// every path makes alike: the character reader and the block converters hand the
 // text to each other at any character, so each must leave the state exactly
 // as the others would.
-#ifndef VORDAX32_LINE_STATE_H_
-#define VORDAX32_LINE_STATE_H_
+#ifndef VORDAX32_LINES_LINE_STATE_H_
+#define VORDAX32_LINES_LINE_STATE_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -83,7 +83,7 @@ void end_fields(conversion& cv);
 inline void end_line(conversion& cv) {
   line_progress& line = cv.state.line;
   if (line.mismatch || line.bad_fields != 0) {
-    give_line_warnings(cv.warnings, line.mismatch, line.bad_fields, cv.state.line_number);
+    report_line_warnings(cv.warnings, line.mismatch, line.bad_fields, cv.state.line_number);
   }
   ++cv.state.line_number;
   line = line_progress{};
@@ -91,4 +91,4 @@ inline void end_line(conversion& cv) {
 
 }  // namespace vordax32
 
-#endif  // VORDAX32_LINE_STATE_H_
+#endif  // VORDAX32_LINES_LINE_STATE_H_

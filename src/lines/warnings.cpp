@@ -9,8 +9,8 @@ namespace vordax32 {
 
 namespace {
 
-// "00" to "99", for writing numbers two digits a step.
-constexpr auto digit_pairs = [] {
+// "00" to "99", for writing numbers two decimal digits a step.
+constexpr auto two_decimal_digits = [] {
   std::array<char, 200> pairs{};
   for (std::size_t i = 0; i < 100; ++i) {
     pairs[2 * i] = static_cast<char>('0' + i / 10);
@@ -47,11 +47,11 @@ constexpr bool counts_digits_at_every_power_of_ten() {
 }
 static_assert(counts_digits_at_every_power_of_ten());
 
-// Adds `text` and the line number in decimal, as "%s%u" would, without
-// printf's format parsing: straight into the buffer, the digits two at a
-// time from the last.
+// Adds `text` and the 64-bit line number in decimal, as "%s%" PRIu64 would,
+// without printf's format parsing: straight into the buffer, the digits two
+// at a time from the last.
 template <std::size_t length>
-void warn(warning_buffer& warnings, const char (&text)[length], std::uint64_t line_number) {
+void add_warning(warning_buffer& warnings, const char (&text)[length], std::uint64_t line_number) {
   constexpr std::size_t text_length = length - 1;
   const std::size_t size = text_length + decimal_digits(line_number);
   if (sizeof warnings.text - warnings.used < size) flush_warnings(warnings);
@@ -60,11 +60,11 @@ void warn(warning_buffer& warnings, const char (&text)[length], std::uint64_t li
   char* digits = message + size;
   while (line_number >= 100) {
     digits -= 2;
-    std::memcpy(digits, &digit_pairs[2 * (line_number % 100)], 2);
+    std::memcpy(digits, &two_decimal_digits[2 * (line_number % 100)], 2);
     line_number /= 100;
   }
   if (line_number >= 10) {
-    std::memcpy(digits - 2, &digit_pairs[2 * line_number], 2);
+    std::memcpy(digits - 2, &two_decimal_digits[2 * line_number], 2);
   } else {
     digits[-1] = static_cast<char>('0' + line_number);
   }
@@ -74,17 +74,17 @@ void warn(warning_buffer& warnings, const char (&text)[length], std::uint64_t li
 }  // namespace
 
 void flush_warnings(warning_buffer& warnings) {
-  // As for every console message, a failure to write it has nowhere to go.
+  // As for every message, a failure to write it has nowhere to go.
   if (warnings.used != 0)
     static_cast<void>(std::fwrite(warnings.text, 1, warnings.used, warnings.stream));
   warnings.used = 0;
 }
 
-void give_line_warnings(warning_buffer& warnings, bool mismatch, std::uint64_t bad_fields,
-                        std::uint64_t line_number) {
-  if (mismatch) warn(warnings, "\nWarning: Address mismatch on line #", line_number);
+void report_line_warnings(warning_buffer& warnings, bool mismatch, std::uint64_t bad_fields,
+                          std::uint64_t line_number) {
+  if (mismatch) add_warning(warnings, "\nWarning: Address mismatch on line #", line_number);
   for (std::uint64_t i = 0; i < bad_fields; ++i) {
-    warn(warnings, "\nWarning: Bad hex data in line #", line_number);
+    add_warning(warnings, "\nWarning: Bad hex data in line #", line_number);
   }
 }
 

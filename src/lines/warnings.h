@@ -4,8 +4,8 @@
 // less than one each. Line conversion flushes the buffer before every read of
 // the listing and at the end of every batch, so that the warnings show as
 // soon as they would one by one.
-#ifndef VORDAX32_WARNINGS_H_
-#define VORDAX32_WARNINGS_H_
+#ifndef VORDAX32_LINES_WARNINGS_H_
+#define VORDAX32_LINES_WARNINGS_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -24,9 +24,9 @@ void flush_warnings(warning_buffer& warnings);
 
 // The warnings of line `line_number`, given at its line end: the address
 // mismatch first, then one bad-data warning for each of `bad_fields`.
-void give_line_warnings(warning_buffer& warnings, bool mismatch, std::uint64_t bad_fields,
-                        std::uint64_t line_number);
+void report_line_warnings(warning_buffer& warnings, bool mismatch, std::uint64_t bad_fields,
+                          std::uint64_t line_number);
 
 }  // namespace vordax32
 
-#endif  // VORDAX32_WARNINGS_H_
+#endif  // VORDAX32_LINES_WARNINGS_H_

@@ -113,7 +113,7 @@ static_assert(gather_bit_7(0x8080808080808080u) == 0xFF);
 constexpr bool bit_6_gives_letter_offset() {
   for (unsigned c = 0; c < 256; ++c) {
     const auto ch = static_cast<unsigned char>(c);
-    if (is_hex_digit(ch) && (ch & 0x0Fu) + 9 * ((ch >> 6) & 1u) != digit_values[ch]) return false;
+    if (is_hex_digit(ch) && (ch & 0x0Fu) + 9 * ((ch >> 6) & 1u) != digit_value_of[ch]) return false;
   }
   return true;
 }

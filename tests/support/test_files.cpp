@@ -182,8 +182,8 @@ conversion_result convert_fd(int hex_fd, buffer_sizes sizes, conversion_path pat
   std::vector<unsigned char> output_storage(sizes.output);
   reused_files& files = reused();
   fill(files.binary, "");
-  text_input input{};
-  open_text_input(input, hex_fd, input_storage.data(), sizes.input);
+  listing_input input{};
+  open_listing_input(input, hex_fd, input_storage.data(), sizes.input);
   binary_output output{};
   open_binary_output(output, files.binary, output_storage.data(), sizes.output);
   conversion_result result{};

@@ -163,7 +163,7 @@ TEST(BinaryOutput, ClosingReportsAFailedClose) {
   // unless it has an invalid-parameter handler, which the tool sets up with
   // the console.
   static char console_buffer[512];
-  prepare_console(console_buffer, sizeof console_buffer);
+  prepare_standard_streams(console_buffer, sizeof console_buffer);
 #endif
   const int fd = testing::memory_file_with("");
   ASSERT_TRUE(close_file(fd));  // so that closing it again fails, with EBADF

@@ -95,7 +95,7 @@ TEST(CharacterClasses, EachRowIsClassifiedAsListed) {
     SCOPED_TRACE(describe(row.byte));
     EXPECT_EQ(character_classes[row.byte], row.expected_class);
     EXPECT_EQ(is_hex_digit(row.byte), row.expected_class == class_digit);
-    EXPECT_EQ(digit_values[row.byte], row.value);
+    EXPECT_EQ(digit_value_of[row.byte], row.value);
     if (row.expected_class == class_digit) {
       EXPECT_EQ(hex_digit_value(row.byte), row.value);
     }
@@ -110,7 +110,7 @@ TEST(CharacterClasses, OnlyTheListedBytesHaveAClass) {
 }
 
 // What a block's scan must hold, straight from the table.
-classified_block expected_scan(const unsigned char* block) {
+classified_block expected_classes(const unsigned char* block) {
   classified_block expected{};
   for (unsigned i = 0; i < block_size; ++i) {
     const unsigned char kind = character_classes[block[i]];
@@ -121,18 +121,18 @@ classified_block expected_scan(const unsigned char* block) {
     if (kind == class_carriage_return) expected.masks.carriage_returns |= bit;
     if (kind == class_nul) expected.masks.nuls |= bit;
     if (kind == class_end_of_data) expected.masks.ends_of_data |= bit;
-    const unsigned before = i > 0 ? digit_values[block[i - 1]] : 0;
-    expected.pairs[i] = static_cast<unsigned char>(16 * before + digit_values[block[i]]);
+    const unsigned before = i > 0 ? digit_value_of[block[i - 1]] : 0;
+    expected.pairs[i] = static_cast<unsigned char>(16 * before + digit_value_of[block[i]]);
   }
   return expected;
 }
 
-void expect_scan_as_table(conversion_path path, const unsigned char* block) {
+void expect_classified_as_table(conversion_path path, const unsigned char* block) {
   // Filled with a byte that no field holds, so that each must be written.
   classified_block got;
   std::memset(&got, 0xA5, sizeof got);
   code_for(path).classify(block, got);
-  const classified_block expected = expected_scan(block);
+  const classified_block expected = expected_classes(block);
   EXPECT_EQ(got.masks.digits, expected.masks.digits);
   EXPECT_EQ(got.masks.blanks, expected.masks.blanks);
   EXPECT_EQ(got.masks.line_feeds, expected.masks.line_feeds);
@@ -160,7 +160,7 @@ TEST_P(BlockClassifier, ClassifiesEveryByteAtEveryOffsetAsTheTable) {
       block[offset] = static_cast<unsigned char>(c);
       SCOPED_TRACE(describe(static_cast<unsigned char>(c)) + " at offset " +
                    std::to_string(offset));
-      expect_scan_as_table(GetParam(), block);
+      expect_classified_as_table(GetParam(), block);
       if (HasFailure()) return;
     }
   }
@@ -172,7 +172,7 @@ TEST_P(BlockClassifier, ClassifiesBlocksOfNeighboursAsTheTable) {
   unsigned char block[block_size];
   for (int round = 0; round < 5000 && !HasFailure(); ++round) {
     for (unsigned char& b : block) b = byte_rows[pick(random)].byte;
-    expect_scan_as_table(GetParam(), block);
+    expect_classified_as_table(GetParam(), block);
   }
 }
 

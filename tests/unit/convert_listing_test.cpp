@@ -170,8 +170,8 @@ TEST(ConvertListing, StopsAtTheFirstFailedWrite) {
   if (binary_fd < 0) GTEST_SKIP() << "no device that is always full (/dev/full) here";
   unsigned char input_storage[17];
   unsigned char output_storage[3];
-  text_input input{};
-  open_text_input(input, hex_fd, input_storage, 16);
+  listing_input input{};
+  open_listing_input(input, hex_fd, input_storage, 16);
   binary_output output{};
   open_binary_output(output, binary_fd, output_storage, sizeof output_storage);
   conversion_state state = start_conversion();

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Every listing shape, placed at every offset of a block and cut by buffers of
 // every awkward size, converts to the same bytes and warnings on every
-// conversion path and on the character path alone (which an output buffer
+// conversion path and on the character reader alone (which an output buffer
 // too small for a block forces).
 #include <gtest/gtest.h>
 
@@ -159,7 +159,7 @@ TEST_P(ListingShapes, AnEndOfDataMarkerAnywhereEndsTheListingThere) {
 // Listings made of random pieces: fields of one to ten digits, runs of
 // blanks, every kind of line end, now and then a character of no class, a NUL
 // or a lowercase digit. An output buffer smaller than a block keeps the
-// character path on its own, which every path must agree with.
+// character reader on its own, which every path must agree with.
 std::string random_listing(std::mt19937& random) {
   static const char* const pieces[] = {" ",  "\t",     "  ", " \t ", "\n",   "\r\n",
                                        "\r", "\r\r\n", "G",  "e",    "\xB0", ":"};

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Listings whose lines repeat a layout, as the template tier takes them, and
 // break it in every way: each must convert on every path and through buffers
-// of every awkward size exactly as on the character path alone (which an
+// of every awkward size exactly as on the character reader alone (which an
 // output buffer too small for a block forces).
 #include <gtest/gtest.h>
 
@@ -16,7 +16,7 @@
 namespace vordax32 {
 namespace {
 
-constexpr testing::buffer_sizes character_path_only{64, 16};
+constexpr testing::buffer_sizes character_reader_only{64, 16};
 
 std::string hex(unsigned value, int digits) {
   std::string text(static_cast<std::size_t>(digits), '0');
@@ -60,10 +60,10 @@ std::string lines_of(const layout& l, unsigned count) {
 // Converts `listing` on every path this build and processor have, through
 // buffers that cut it at every kind of place (or, with `few_sizes`, through
 // the tool's own and one that cuts both text and bytes short), and expects
-// what the character path alone gives.
-void expect_as_on_the_character_path(const std::string& listing, bool few_sizes = false) {
+// what the character reader alone gives.
+void expect_as_by_the_character_reader(const std::string& listing, bool few_sizes = false) {
   const testing::conversion_result expected =
-      testing::convert_text(listing, character_path_only, conversion_path::portable);
+      testing::convert_text(listing, character_reader_only, conversion_path::portable);
   const std::vector<testing::buffer_sizes> all_sizes{
       testing::default_sizes, {129, 300}, {300, 4096}, {4096, 60}};
   const std::size_t size_count = few_sizes ? 2 : all_sizes.size();
@@ -102,7 +102,7 @@ TEST(TemplateTier, ALayoutBrokenAtEachCharacterOfALineByEachClass) {
         SCOPED_TRACE(::testing::Message()
                      << lines.substr(0, length) << "character " << at << " made 0x" << std::hex
                      << (static_cast<unsigned>(replacement) & 0xFF));
-        expect_as_on_the_character_path(listing, true);
+        expect_as_by_the_character_reader(listing, true);
       }
     }
   }
@@ -114,7 +114,7 @@ TEST(TemplateTier, ALayoutBrokenOnEveryLine) {
   for (std::size_t line = 0; line < 40; ++line) {
     listing[line * length + (line * 7) % length] = replacements[line % std::size(replacements)];
   }
-  expect_as_on_the_character_path(listing);
+  expect_as_by_the_character_reader(listing);
 }
 
 TEST(TemplateTier, TheLayoutChangingMidListing) {
@@ -133,7 +133,7 @@ TEST(TemplateTier, TheLayoutChangingMidListing) {
     std::string listing = lines_of(usual, 20, address);
     listing += lines_of(other, 20, address);
     listing += lines_of(usual, 20, address);
-    expect_as_on_the_character_path(listing);
+    expect_as_by_the_character_reader(listing);
   }
 }
 
@@ -150,7 +150,7 @@ TEST(TemplateTier, AFirstLineThatIsNotLikeTheOthers) {
   };
   for (const std::string& first : firsts) {
     SCOPED_TRACE("first line: " + first);
-    expect_as_on_the_character_path(first + lines_of(usual, 30));
+    expect_as_by_the_character_reader(first + lines_of(usual, 30));
   }
 }
 
@@ -164,7 +164,7 @@ TEST(TemplateTier, LayoutsWithBadAndLongFields) {
     SCOPED_TRACE("body: " + body);
     std::string listing;
     for (unsigned line = 0; line < 30; ++line) listing += hex(line, 8) + body + "\n";
-    expect_as_on_the_character_path(listing);
+    expect_as_by_the_character_reader(listing);
   }
 }
 
@@ -173,7 +173,7 @@ TEST(TemplateTier, LayoutsWithBadAndLongFields) {
 TEST(TemplateTier, ABufferEdgeAtEveryCharacterOfALine) {
   const std::string listing = lines_of(usual, 12) + lines_of({8, " ", 16, "\r\n"}, 12);
   const testing::conversion_result expected =
-      testing::convert_text(listing, character_path_only, conversion_path::portable);
+      testing::convert_text(listing, character_reader_only, conversion_path::portable);
   for (const conversion_path path : testing::available_conversion_paths()) {
     for (std::size_t input = 64 * 4; input < 64 * 4 + 2 * 58; ++input) {
       SCOPED_TRACE(::testing::Message()
@@ -204,7 +204,7 @@ TEST(TemplateTier, ALongLineOfValuesBrokenByEachClass) {
         listing[at] = replacement;
         SCOPED_TRACE(::testing::Message() << "character " << at << " made 0x" << std::hex
                                           << (static_cast<unsigned>(replacement) & 0xFF));
-        expect_as_on_the_character_path(listing, true);
+        expect_as_by_the_character_reader(listing, true);
       }
     }
   }
@@ -230,7 +230,7 @@ TEST(TemplateTier, RandomListingsOfLayoutsAndDamage) {
       if (percent(random) == 0 && percent(random) < 20) c = static_cast<char>(anything(random));
     }
     SCOPED_TRACE(::testing::Message() << "round " << round);
-    expect_as_on_the_character_path(listing);
+    expect_as_by_the_character_reader(listing);
   }
 }
 

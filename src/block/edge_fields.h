@@ -2,7 +2,7 @@
 // Fields that cross the edge between two blocks. A field that reaches a
 // block's last character may go on in the next block, so its end is not
 // known yet: the line state records it as the field being read (its value so
-// far, whether it is bad), and the next block, or the character path after a
+// far, whether it is bad), and the next block, or the character reader after a
 // refill, goes on with it.
 #ifndef VORDAX32_BLOCK_EDGE_FIELDS_H_
 #define VORDAX32_BLOCK_EDGE_FIELDS_H_
@@ -29,8 +29,8 @@ VORDAX32_FORCE_INLINE void extend_field(conversion& cv, const unsigned char* tex
   line_progress& line = cv.state.line;
   if ((m.non_digits & bits_between(first, end - 1)) != 0) line.field_bad = true;
   if (line.phase == line_phase::in_value) {
-    line.field_value =
-        end - first >= 2 ? block.pairs[end - 1] : line.field_value * 16 + digit_values[text[first]];
+    line.field_value = end - first >= 2 ? block.pairs[end - 1]
+                                        : line.field_value * 16 + digit_value_of[text[first]];
   } else {
     const std::uint32_t digits = address_from_pairs(block, first, end - 1);
     const unsigned count = end - first;

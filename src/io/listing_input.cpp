@@ -1,22 +1,24 @@
 // SPDX-License-Identifier: MIT
-#include "io/text_input.h"
+#include "io/listing_input.h"
 
 #include "io/platform_io.h"
 
 namespace vordax32 {
 
-void open_text_input(text_input& input, int fd, unsigned char* storage, std::size_t capacity) {
-  input = text_input{fd, storage, capacity, false, false};
+void open_listing_input(listing_input& input, int fd, unsigned char* storage,
+                        std::size_t capacity) {
+  input = listing_input{
+      .fd = fd, .buffer = storage, .capacity = capacity, .at_end = false, .failed = false};
   storage[0] = '\0';
 }
 
-cursor start_reading(text_input& input) {
+cursor start_reading(listing_input& input) {
   input.buffer[0] = '\0';
-  return cursor{input.buffer, input.buffer, &input};
+  return cursor{.at = input.buffer, .end = input.buffer, .source = &input};
 }
 
 bool refill(cursor& c) {
-  text_input* const input = c.source;
+  listing_input* const input = c.source;
   while (!input->at_end && !input->failed) {
     const std::ptrdiff_t got = read_file(input->fd, input->buffer, input->capacity);
     if (got < 0) {

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "lines/character_path.h"
+#include "lines/character_reader.h"
 
 #include "lines/character_classes.h"
 
@@ -51,13 +51,13 @@ void read_character(conversion& cv, unsigned char ch) {
       break;
   }
   if (kind == class_digit) {
-    line.field_value = line.field_value * 16 + digit_values[ch];
+    line.field_value = line.field_value * 16 + digit_value_of[ch];
   } else {
     line.field_bad = true;
   }
 }
 
-void end_text(conversion& cv, bool read_failed) {
+void end_listing(conversion& cv, bool read_failed) {
   if (!cv.state.line.line_open || read_failed) return;
   end_fields(cv);
   end_line(cv);

@@ -6,14 +6,14 @@
 // NUL included, unchanged (line conversion gives carriage returns their
 // meaning). A byte 0x1A ends the data: line conversion stops there and calls
 // end_data_at, and nothing after it is read.
-#ifndef VORDAX32_TEXT_INPUT_H_
-#define VORDAX32_TEXT_INPUT_H_
+#ifndef VORDAX32_IO_LISTING_INPUT_H_
+#define VORDAX32_IO_LISTING_INPUT_H_
 
 #include <cstddef>
 
 namespace vordax32 {
 
-struct text_input {
+struct listing_input {
   int fd;
   unsigned char* buffer;  // capacity + 1 bytes: the last one holds the sentinel NUL
   std::size_t capacity;
@@ -28,24 +28,24 @@ struct text_input {
 struct cursor {
   const unsigned char* at;
   const unsigned char* end;
-  text_input* source;
+  listing_input* source;
 };
 
 // `storage` must hold capacity + 1 bytes (capacity >= 1) and outlive the input.
-void open_text_input(text_input& input, int fd, unsigned char* storage, std::size_t capacity);
+void open_listing_input(listing_input& input, int fd, unsigned char* storage, std::size_t capacity);
 
 // A cursor before the first character; the first refill fills the buffer.
-cursor start_reading(text_input& input);
+cursor start_reading(listing_input& input);
 
 // Replaces the consumed buffer with the next data. Returns false at
-// the end of the data or after a read error (see text_input::failed); the
+// the end of the data or after a read error (see listing_input::failed); the
 // cursor then rests on a sentinel NUL, which reads as a line end.
 bool refill(cursor& c);
 
-// The data ends at the cursor, where a 0x1A stands: the text ends there, and
+// The data ends at the cursor, where a 0x1A stands: the listing ends there, and
 // no more of the file is read.
 void end_data_at(cursor& c);
 
 }  // namespace vordax32
 
-#endif  // VORDAX32_TEXT_INPUT_H_
+#endif  // VORDAX32_IO_LISTING_INPUT_H_

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "io/text_input.h"
+#include "io/listing_input.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -32,8 +32,8 @@ bool more_text(cursor& c) {
 std::string delivered(const std::string& raw, std::size_t capacity) {
   const int fd = testing::memory_file_with(raw);
   std::vector<unsigned char> storage(capacity + 1);
-  text_input input{};
-  open_text_input(input, fd, storage.data(), capacity);
+  listing_input input{};
+  open_listing_input(input, fd, storage.data(), capacity);
   cursor c = start_reading(input);
   std::string text;
   while (more_text(c)) text += static_cast<char>(*c.at++);
@@ -47,7 +47,7 @@ struct translation_case {
   std::string delivered;
 };
 
-TEST(TextInput, DeliversEveryByteUpToTheEndOfDataMarkerAtEveryBufferSize) {
+TEST(ListingInput, DeliversEveryByteUpToTheEndOfDataMarkerAtEveryBufferSize) {
   using namespace std::string_literals;
   const translation_case cases[] = {
       {"", ""},
@@ -70,12 +70,12 @@ TEST(TextInput, DeliversEveryByteUpToTheEndOfDataMarkerAtEveryBufferSize) {
   }
 }
 
-TEST(TextInput, StopsReadingAtTheEndOfDataMarker) {
+TEST(ListingInput, StopsReadingAtTheEndOfDataMarker) {
   // What follows 0x1A is never read, so a read error behind it goes unseen.
   const int fd = testing::memory_file_with("100 01\n\x1A" + std::string(10000, 'x'));
   unsigned char storage[9];
-  text_input input{};
-  open_text_input(input, fd, storage, 8);
+  listing_input input{};
+  open_listing_input(input, fd, storage, 8);
   cursor c = start_reading(input);
   while (more_text(c)) ++c.at;
   EXPECT_TRUE(input.at_end);
@@ -84,7 +84,7 @@ TEST(TextInput, StopsReadingAtTheEndOfDataMarker) {
   close_file(fd);
 }
 
-TEST(TextInput, AFailedReadEndsTheTextAndIsRecorded) {
+TEST(ListingInput, AFailedReadEndsTheTextAndIsRecorded) {
 #ifdef _WIN32
   GTEST_SKIP() << "needs a file whose reading fails (/proc/self/mem), which Windows lacks";
 #else
@@ -92,8 +92,8 @@ TEST(TextInput, AFailedReadEndsTheTextAndIsRecorded) {
   const int fd = ::open("/proc/self/mem", O_RDONLY | O_CLOEXEC);
   ASSERT_GE(fd, 0);
   unsigned char storage[65];
-  text_input input{};
-  open_text_input(input, fd, storage, 64);
+  listing_input input{};
+  open_listing_input(input, fd, storage, 64);
   cursor c = start_reading(input);
   EXPECT_FALSE(more_text(c));
   EXPECT_TRUE(input.failed);
@@ -130,8 +130,8 @@ class ListingChangedWhileRead : public ::testing::Test {
     const int fd = open_listing(path.c_str());
     EXPECT_GE(fd, 0);
     unsigned char storage[65];
-    text_input input{};
-    open_text_input(input, fd, storage, 64);
+    listing_input input{};
+    open_listing_input(input, fd, storage, 64);
     cursor c = start_reading(input);
     std::string text;
     while (more_text(c)) {
