@@ -1,0 +1,426 @@
+#!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
+"""Runs, checks and reports the benchmark that bench/run.sh prepares.
+
+For every shape, each build converts the listing once and is checked: the
+bytes must be the payload's ("payload" shapes) or the first build's, with
+the same messages ("same" shapes). Then, round after round, `wc -l` and
+every build read the same file, one after the other, each pinned to one
+processor; a build's figure in a round is its CPU time over wc -l's, and
+the median, the lowest and the highest of the rounds are reported. CPU time
+is perf stat's task-clock, or without perf the user and system time that
+the kernel accounts to the process. Standard library only.
+"""
+
+import argparse
+import html
+import os
+import re
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+KIB = 1024
+
+
+def parse_arguments():
+    p = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    p.add_argument("--payload", required=True, help="the random bytes every shape lists")
+    p.add_argument("--shapes", required=True,
+                   help="a TSV file: name, check (payload or same), label, listing")
+    p.add_argument("--build", action="append", required=True, metavar="LABEL=PATH",
+                   help="a build to measure; the first is the one measured, the others beside it")
+    p.add_argument("--rounds", type=int, default=5)
+    p.add_argument("--results", required=True, help="the folder for the tables and charts")
+    p.add_argument("--mib", type=int, required=True, help="the payload's size, for the titles")
+    p.add_argument("--cpu", type=int, help="the processor to pin every run to")
+    p.add_argument("--callgrind-shapes", help="a shapes TSV of a small payload: instructions per byte")
+    args = p.parse_args()
+    args.builds = []
+    for item in args.build:
+        label, _, path = item.partition("=")
+        if not path or not os.access(path, os.X_OK):
+            p.error(f"no executable for {label!r} at {path!r}")
+        args.builds.append((label, path))
+    if args.cpu is None:
+        args.cpu = max(os.sched_getaffinity(0))
+    return args
+
+
+def read_shapes(path):
+    shapes = []
+    with open(path, encoding="utf-8") as f:
+        for line in f:
+            name, check, label, listing = line.rstrip("\n").split("\t")
+            shapes.append({"name": name, "check": check, "label": label, "listing": listing})
+    return shapes
+
+
+class Clock:
+    """CPU time of a command in milliseconds, pinned to one processor."""
+
+    def __init__(self, cpu):
+        self.cpu = cpu
+        self.perf = shutil.which("perf") is not None and self._perf_works()
+        self.name = "perf stat -e task-clock" if self.perf else "user + system time (wait4)"
+
+    def _perf_works(self):
+        try:
+            return self._perf_ms(["true"]) is not None
+        except OSError:
+            return False
+
+    def _perf_ms(self, command):
+        run = subprocess.run(
+            ["perf", "stat", "-x,", "-e", "task-clock", "--", "taskset", "-c", str(self.cpu)]
+            + command, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+            stderr=subprocess.PIPE, text=True, check=False)
+        for line in run.stderr.splitlines():
+            fields = line.split(",")
+            if len(fields) > 2 and fields[2].startswith("task-clock"):
+                try:
+                    return float(fields[0])
+                except ValueError:
+                    return None  # "<not counted>" or "<not supported>"
+        return None
+
+    def ms(self, command):
+        """The CPU time, or None when it could not be measured."""
+        if self.perf:
+            return self._perf_ms(command)
+        usage = run_and_wait(["taskset", "-c", str(self.cpu)] + command)
+        return 1000 * (usage.ru_utime + usage.ru_stime)
+
+
+def run_and_wait(command):
+    """Runs the command to its end; returns its own resource usage."""
+    process = subprocess.Popen(command, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                               stderr=subprocess.DEVNULL)
+    _, _, usage = os.wait4(process.pid, 0)
+    process.returncode = 0
+    return usage
+
+
+def check_shapes(shapes, builds, payload, scratch):
+    """Every build converts every shape as it must; stops the benchmark if not."""
+    with open(payload, "rb") as f:
+        expected_bytes = f.read()
+    for shape in shapes:
+        first = None
+        for label, path in builds:
+            out = os.path.join(scratch, "check.bin")
+            run = subprocess.run([path, shape["listing"], out], stdin=subprocess.DEVNULL,
+                                 capture_output=True, check=False)
+            with open(out, "rb") as f:
+                got = f.read()
+            if run.returncode != 0:
+                sys.exit(f"{label}: {shape['name']} ends with status {run.returncode}")
+            if shape["check"] == "payload" and got != expected_bytes:
+                sys.exit(f"{label}: {shape['name']} does not convert back to the payload")
+            if first is None:
+                first = (got, run.stdout)
+            elif (got, run.stdout) != first:
+                sys.exit(f"{label}: {shape['name']} converts otherwise than {builds[0][0]}")
+    print(f"every build converts every shape as it must ({len(shapes)} shapes)")
+
+
+def summary(values):
+    values = [v for v in values if v is not None]
+    if not values:
+        return None
+    return {"median": statistics.median(values), "min": min(values), "max": max(values)}
+
+
+def measure_shapes(shapes, builds, clock, rounds):
+    """Per shape: wc -l's times, and per build its times and ratios."""
+    for shape in shapes:
+        shape["wc"] = []
+        shape["times"] = {label: [] for label, _ in builds}
+        shape["ratios"] = {label: [] for label, _ in builds}
+        shape["bytes"] = os.path.getsize(shape["listing"])
+    for round_number in range(1, rounds + 1):
+        started = time.monotonic()
+        for shape in shapes:
+            wc = clock.ms(["wc", "-l", shape["listing"]])
+            shape["wc"].append(wc)
+            for label, path in builds:
+                t = clock.ms([path, shape["listing"], "/dev/null"])
+                shape["times"][label].append(t)
+                ratio = t / wc if t is not None and wc else None
+                shape["ratios"][label].append(ratio)
+        print(f"round {round_number} of {rounds}: {time.monotonic() - started:.0f} s", flush=True)
+    for shape in shapes:
+        shape["wc_ms"] = summary(shape["wc"])
+        shape["time"] = {label: summary(v) for label, v in shape["times"].items()}
+        shape["ratio"] = {label: summary(v) for label, v in shape["ratios"].items()}
+
+
+def peak_kib(command, stdin=subprocess.DEVNULL):
+    """The command's peak resident memory, by GNU time: a process forked from
+    this one would count this one's memory as its own."""
+    run = subprocess.run(["/usr/bin/time", "-f", "%M"] + command, stdin=stdin,
+                         stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True, check=False)
+    last = run.stderr.strip().splitlines()[-1:] or ["-"]
+    return int(last[0]) if last[0].isdigit() else None
+
+
+def peak_memory(shapes, tool):
+    if not os.access("/usr/bin/time", os.X_OK):
+        print("no GNU time (/usr/bin/time): peak memory left out")
+        return {}
+    for shape in shapes:
+        shape["peak_kib"] = peak_kib([tool, shape["listing"], "/dev/null"])
+    # Through a pipe: one line of 256 MiB, and one field of 256 MiB.
+    piped = {}
+    for name, script in [
+        ("a single line of 256 MiB", "yes ' 5A' | tr -d '\\n' | head -c 268435456"),
+        ("a single field of 256 MiB",
+         "printf '0 '; head -c 268435456 /dev/zero | tr '\\0' '7'; printf ' 01\\n'"),
+    ]:
+        feeder = subprocess.Popen(["sh", "-c", script], stdout=subprocess.PIPE,
+                                  stderr=subprocess.DEVNULL)
+        piped[name] = peak_kib([tool, "/dev/stdin", "/dev/null"], stdin=feeder.stdout)
+        feeder.stdout.close()
+        feeder.wait()
+    return piped
+
+
+def measure_tools(clock, rounds, tool, base, shapes):
+    """vordax32 against other tools that turn hex text back into bytes, each
+    reading the same payload written in its own format."""
+    usual = next((s["listing"] for s in shapes if s["name"] == "usual"), None)
+    if usual is None:
+        return []
+    tools = [("vordax32", "this listing", usual, [tool, usual, "/dev/null"]),
+             ("xxd -r", "xxd's own dump", base + ".xxd",
+              ["sh", "-c", 'exec xxd -r "$1" >/dev/null', "-", base + ".xxd"]),
+             ("objcopy", "Intel HEX", base + ".ihex",
+              ["objcopy", "-I", "ihex", "-O", "binary", base + ".ihex", "/dev/null"]),
+             ("basenc -d", "plain hex", base + ".hex",
+              ["sh", "-c", 'exec basenc --base16 -d "$1" >/dev/null', "-", base + ".hex"]),
+             ("wc -l", "this listing", usual, ["wc", "-l", usual])]
+    times = {name: [] for name, *_ in tools}
+    for _ in range(rounds):
+        for name, _, _, command in tools:
+            times[name].append(clock.ms(command))
+    return [{"tool": name, "input": what, "bytes": os.path.getsize(path),
+             "ms": summary(times[name])} for name, what, path, _ in tools]
+
+
+def instructions_per_byte(shapes, builds):
+    if shutil.which("valgrind") is None:
+        print("no valgrind: instructions per byte left out")
+        return None
+    table = []
+    for shape in shapes:
+        row = {"name": shape["name"], "label": shape["label"], "per_byte": {}}
+        size = os.path.getsize(shape["listing"])
+        for label, path in builds:
+            run = subprocess.run(["valgrind", "--tool=callgrind", "--callgrind-out-file=/dev/null",
+                                  path, shape["listing"], "/dev/null"],
+                                 stdin=subprocess.DEVNULL, capture_output=True, text=True,
+                                 check=False)
+            refs = re.search(r"refs:\s+([\d,]+)", run.stderr)
+            row["per_byte"][label] = int(refs.group(1).replace(",", "")) / size if refs else None
+        table.append(row)
+    return table
+
+
+def number(value, digits=2):
+    return "-" if value is None else f"{value:.{digits}f}"
+
+
+def write_tables(args, shapes, tools, piped, instructions, machine):
+    labels = [label for label, _ in args.builds]
+    os.makedirs(args.results, exist_ok=True)
+    with open(os.path.join(args.results, "shapes.tsv"), "w", encoding="utf-8") as f:
+        head = ["shape", "label", "text_bytes", "wc_l_ms"]
+        for label in labels:
+            head += [f"{label}: ms", f"{label}: ratio", f"{label}: lowest", f"{label}: highest"]
+        head += ["peak_rss_kib"]
+        print("\t".join(head), file=f)
+        for s in shapes:
+            row = [s["name"], s["label"], str(s["bytes"]), number(s["wc_ms"] and s["wc_ms"]["median"])]
+            for label in labels:
+                t, r = s["time"][label], s["ratio"][label]
+                row += [number(t and t["median"]), number(r and r["median"], 3),
+                        number(r and r["min"], 3), number(r and r["max"], 3)]
+            row += [str(s.get("peak_kib", "-"))]
+            print("\t".join(row), file=f)
+    if tools:
+        with open(os.path.join(args.results, "tools.tsv"), "w", encoding="utf-8") as f:
+            print("tool\tinput\tinput_bytes\tmedian_ms\tlowest_ms\thighest_ms", file=f)
+            for t in tools:
+                ms = t["ms"] or {}
+                print(f"{t['tool']}\t{t['input']}\t{t['bytes']}\t{number(ms.get('median'), 1)}\t"
+                      f"{number(ms.get('min'), 1)}\t{number(ms.get('max'), 1)}", file=f)
+    if instructions:
+        with open(os.path.join(args.results, "instructions.tsv"), "w", encoding="utf-8") as f:
+            print("\t".join(["shape"] + labels), file=f)
+            for row in instructions:
+                print("\t".join([row["name"]] + [number(row["per_byte"][l]) for l in labels]),
+                      file=f)
+
+    print()
+    print(f"CPU time over wc -l's on the same file, median (lowest-highest) of {args.rounds} "
+          f"rounds; {args.mib} MiB payload; {machine}")
+    print()
+    print("| shape | MB of text | " + " | ".join(labels) + " | peak KiB |")
+    print("|---|---|" + "---|" * len(labels) + "---|")
+    for s in shapes:
+        cells = []
+        for label in labels:
+            r = s["ratio"][label]
+            cells.append("-" if r is None else
+                         f"{r['median']:.2f} ({r['min']:.2f}-{r['max']:.2f})")
+        print(f"| {s['label']} | {s['bytes'] / 1e6:.0f} | " + " | ".join(cells) +
+              f" | {s.get('peak_kib', '-')} |")
+    if piped:
+        print()
+        for name, kib in piped.items():
+            print(f"peak memory through a pipe, {name}: {kib} KiB")
+    if tools:
+        print()
+        print("each tool on the same payload, each reading it in its own format (CPU ms, median):")
+        for t in tools:
+            print(f"  {t['tool']:<10} {number((t['ms'] or {}).get('median'), 1):>8}   "
+                  f"({t['input']}, {t['bytes'] / 1e6:.1f} MB)")
+    if instructions:
+        print()
+        print("instructions per byte of listing (callgrind, 1 MiB payload):")
+        print("| shape | " + " | ".join(labels) + " |")
+        print("|---|" + "---|" * len(labels))
+        for row in instructions:
+            print(f"| {row['name']} | " + " | ".join(number(row["per_byte"][l]) for l in labels)
+                  + " |")
+
+
+COLOURS = ["#3b6ea8", "#e0912f", "#5b9e4d", "#b84c4c", "#8066a8", "#8c7355"]
+
+
+def svg_text(x, y, text, size=12, anchor="start", weight="normal", colour="#222"):
+    return (f'<text x="{x:.1f}" y="{y:.1f}" font-size="{size}" text-anchor="{anchor}" '
+            f'font-weight="{weight}" fill="{colour}">{html.escape(text)}</text>')
+
+
+def bar_chart(path, title, subtitle, groups, series, axis_label, reference=None):
+    """Horizontal bars, a group a row: groups is [(label, [(value, low, high) or None per
+    series])]; series is the legend. Every bar shows its spread as a whisker; a dashed
+    line marks the reference value."""
+    width, left, right = 1000, 330, 70
+    bar, gap = 11, 9
+    top = 78 + 18 * ((len(series) + 2) // 3)
+    height = top + len(groups) * (bar * len(series) + gap) + 46
+    highest = max((v[2] for _, values in groups for v in values if v), default=1)
+    scale_end = max(highest, reference or 0) * 1.08
+    x_of = lambda value: left + (width - left - right) * value / scale_end
+    out = [f'<svg xmlns="http://www.w3.org/2000/svg" width="{width}" height="{height}" '
+           f'font-family="sans-serif">', f'<rect width="{width}" height="{height}" fill="white"/>',
+           svg_text(12, 24, title, 15, weight="bold"), svg_text(12, 44, subtitle, 12)]
+    for i, name in enumerate(series):
+        x, y = 12 + 330 * (i % 3), 64 + 18 * (i // 3)
+        out.append(f'<rect x="{x}" y="{y - 10}" width="12" height="12" fill="{COLOURS[i]}"/>')
+        out.append(svg_text(x + 18, y, name, 12))
+    step = 10 ** max(0, len(str(int(scale_end))) - 1) if scale_end >= 10 else (
+        1 if scale_end > 4 else 0.5)
+    tick = 0.0
+    bottom = height - 40
+    while tick <= scale_end:
+        x = x_of(tick)
+        out.append(f'<line x1="{x:.1f}" y1="{top - 6}" x2="{x:.1f}" y2="{bottom}" stroke="#ddd"/>')
+        out.append(svg_text(x, bottom + 16, f"{tick:g}", 11, "middle"))
+        tick += step
+    out.append(svg_text((left + width - right) / 2, bottom + 34, axis_label, 12, "middle"))
+    y = top
+    for label, values in groups:
+        out.append(svg_text(left - 8, y + (bar * len(series)) / 2 + 4, label, 12, "end"))
+        for i, v in enumerate(values):
+            if v:
+                value, low, high = v
+                out.append(f'<rect x="{left}" y="{y}" width="{x_of(value) - left:.1f}" '
+                           f'height="{bar - 1}" fill="{COLOURS[i]}"/>')
+                mid = y + (bar - 1) / 2
+                out.append(f'<line x1="{x_of(low):.1f}" y1="{mid}" x2="{x_of(high):.1f}" '
+                           f'y2="{mid}" stroke="#111" stroke-width="1.2"/>')
+                for edge in (low, high):
+                    out.append(f'<line x1="{x_of(edge):.1f}" y1="{mid - 3}" x2="{x_of(edge):.1f}" '
+                               f'y2="{mid + 3}" stroke="#111" stroke-width="1.2"/>')
+                out.append(svg_text(x_of(high) + 4, y + bar - 2, f"{value:.2f}" if value < 100
+                                    else f"{value:.0f}", 10))
+            y += bar
+        y += gap
+    if reference is not None:
+        x = x_of(reference)
+        out.append(f'<line x1="{x:.1f}" y1="{top - 8}" x2="{x:.1f}" y2="{bottom}" '
+                   f'stroke="#c00" stroke-dasharray="5,3" stroke-width="1.5"/>')
+        out.append(svg_text(x + 4, top - 10, "1 = wc -l", 11, colour="#c00"))
+    out.append("</svg>")
+    with open(path, "w", encoding="utf-8") as f:
+        f.write("\n".join(out) + "\n")
+
+
+def write_charts(args, shapes, tools, machine):
+    labels = [label for label, _ in args.builds]
+    sizes = [s["bytes"] / 1e6 for s in shapes]
+    groups = []
+    for s in shapes:
+        values = []
+        for label in labels:
+            r = s["ratio"][label]
+            values.append((r["median"], r["min"], r["max"]) if r else None)
+        groups.append((s["label"], values))
+    bar_chart(os.path.join(args.results, "shapes.svg"),
+              "vordax32's CPU time over wc -l's on the same file, by listing shape (lower is better)",
+              f"{args.mib} MiB payload, {min(sizes):.0f}-{max(sizes):.0f} MB of listing text a shape; "
+              f"bars: median of {args.rounds} rounds, whiskers: lowest to highest; {machine}",
+              groups, labels, "times wc -l's CPU time", reference=1)
+    if tools:
+        bar_chart(os.path.join(args.results, "tools.svg"),
+                  "CPU milliseconds to turn the same payload back into bytes (lower is better)",
+                  f"{args.mib} MiB payload; each tool reads it in its own format, so each reads "
+                  f"an input of its own size; median of {args.rounds} rounds; {machine}",
+                  [(f"{t['tool']} ({t['input']}, {t['bytes'] / 1e6:.0f} MB)",
+                    [(t["ms"]["median"], t["ms"]["min"], t["ms"]["max"]) if t["ms"] else None])
+                   for t in tools],
+                  [f"median of {args.rounds} rounds; whiskers: lowest to highest"],
+                  "CPU milliseconds")
+
+
+def describe_machine(cpu, clock):
+    model = None
+    try:
+        with open("/proc/cpuinfo", encoding="utf-8") as f:
+            for line in f:
+                if line.startswith("model name"):
+                    model = line.split(":", 1)[1].strip()
+                    break
+    except OSError:
+        pass
+    return (f"{model or os.uname().machine}, processor {cpu}, {time.strftime('%Y-%m-%d')}, "
+            f"CPU time by {clock.name}")
+
+
+def main():
+    args = parse_arguments()
+    shapes = read_shapes(args.shapes)
+    clock = Clock(args.cpu)
+    machine = describe_machine(args.cpu, clock)
+    with tempfile.TemporaryDirectory() as scratch:
+        check_shapes(shapes, args.builds, args.payload, scratch)
+    measure_shapes(shapes, args.builds, clock, args.rounds)
+    piped = peak_memory(shapes, args.builds[0][1])
+    base = os.path.join(os.path.dirname(args.payload), "payload")
+    tools = measure_tools(clock, args.rounds, args.builds[0][1], base, shapes)
+    instructions = None
+    if args.callgrind_shapes:
+        instructions = instructions_per_byte(read_shapes(args.callgrind_shapes), args.builds)
+    write_tables(args, shapes, tools, piped, instructions, machine)
+    write_charts(args, shapes, tools, machine)
+    print(f"\nresults in {args.results}: shapes.tsv, tools.tsv, shapes.svg, tools.svg")
+
+
+if __name__ == "__main__":
+    main()
