@@ -12,17 +12,19 @@
 // need be, but checks a vector with one comparison, and a listing keeps its
 // blanks from line to line.)
 //
+// The same struct holds a segment template: a run of value fields inside a
+// line too long for a line template, which has no address and no line end.
+//
 // This file holds a template and what is read off one: the address of a line
 // that fits it, and the fields of a line that breaks it part-way.
-// template_learning.h learns one; the generic stage checks and converts the
-// lines (generic/template_lines.h).
+// block/template_learning.h learns one; the generic stage checks and
+// converts the lines (generic/template_lines.h).
 #ifndef VORDAX32_BLOCK_LINE_TEMPLATE_H_
 #define VORDAX32_BLOCK_LINE_TEMPLATE_H_
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 
 #include "block/bit_masks.h"
 #include "block/classified_block.h"
@@ -31,14 +33,17 @@
 
 namespace vordax32 {
 
-// A template line spans at most this many blocks of 64 characters.
-inline constexpr unsigned template_windows = 4;
-inline constexpr unsigned max_template_length = template_windows * block_size;
+// A template spans at most this many blocks of 64 characters.
+inline constexpr unsigned template_blocks = 8;
+inline constexpr unsigned max_template_length = template_blocks * block_size;
 inline constexpr unsigned max_template_values = max_template_length / 2;
 
-// A mask that runs on over the windows of a line: bit i % 64 of word i / 64
+// A mask that runs on over the blocks of a line: bit i % 64 of word i / 64
 // for character i.
-using window_bits = std::array<std::uint64_t, template_windows>;
+using line_bits = std::array<std::uint64_t, template_blocks>;
+
+// The character that stands for every digit in a template's pattern.
+inline constexpr unsigned char pattern_digit = '0';
 
 struct template_field {
   std::uint16_t first;  // its first character, from the line's start
@@ -47,23 +52,24 @@ struct template_field {
 };
 
 struct line_template {
-  unsigned length;    // characters, the whole line end included; 0: no template
-  unsigned line_end;  // where the line end starts
-  bool has_address;   // false: the line's first field is not valid, and the line is skipped
+  unsigned length;  // characters, the whole line end included; 0: no template
+  // Where the fields end: the line end's first character, or for a segment
+  // its length.
+  unsigned fields_end;
   bool ends_with_carriage_return;
-  // The line it was learned from, and after it zeros up to a whole window.
-  std::array<unsigned char, max_template_length + block_size> characters;
-  // Character i must be a digit (bit i of `digits`), or the template's own
-  // character (bit i of `same`).
-  window_bits digits;
-  window_bits same;
+  // The line it was learned from with every digit made pattern_digit, then
+  // zeros: a line fits the template where its own pattern is the same.
+  std::array<unsigned char, max_template_length + block_size> pattern;
+  // 0x80 past the template's length, 0 before it: any character fits there,
+  // and bit 7 set is a yes to every path's answer (see generic/path_contract.h).
+  std::array<unsigned char, max_template_length + block_size> past_end;
   std::size_t value_count;
   std::array<std::uint16_t, max_template_values> value_ends;  // where each valid value ends
-  std::uint32_t address_kept;  // the bits of pairs[end - 6 .. end] (see template_address)
-  std::uint64_t bad_fields;    // the bad-data warnings the line gives
-  // The AVX2 path's gather of the values, sixteen characters a shuffle: for
-  // each group, where its values' pairs stand within it (0x80 past them),
-  // and how many values come before it.
+  unsigned address_end;                                       // the address's last digit
+  std::uint64_t bad_fields;  // the bad-data warnings the line gives
+  // The gather of the values by a byte shuffle, sixteen characters a group:
+  // for each group, where its values' pairs stand within it (0x80 past
+  // them), and how many values come before it.
   std::array<std::array<unsigned char, 16>, max_template_length / 16> gathers;
   std::array<std::uint16_t, max_template_length / 16> values_before;
   // Every field, the address first, for a line that breaks the layout part-way.
@@ -71,35 +77,18 @@ struct line_template {
   std::array<template_field, max_template_length / 2> fields;
 };
 
-// Room before the pairs of a line, which template_address reads below a short
-// address: pairs[-6] at the lowest, of bits it drops.
+// Room before the digit pairs of a line, which template_address reads below
+// a short address: pairs[-6] at the lowest. It holds zeros, never written,
+// as the blanks before an address would give.
 inline constexpr std::size_t pairs_headroom = 8;
 
-// A template, with its `same` and `digits` cut into the path's vectors: for
-// vector v, the bits of characters v * width onwards. The vectors reach as
-// far as its last digit; the rest of it, the line end mostly, is checked a
-// character at a time.
-struct checked_template {
-  line_template layout;
-  unsigned vectors;
-  unsigned tail;  // the first character after the vectors
-  std::array<std::uint64_t, max_template_length / 8> vector_same;
-  std::array<std::uint64_t, max_template_length / 8> vector_digits;
-  bool broke;   // it did not fit the last text it was tried on
-  bool unused;  // nothing has fitted it since the text it was learned from
-};
-
-// Bit `at` of masks that run on over windows.
-VORDAX32_FORCE_INLINE bool bit_of(const window_bits& bits, unsigned at) {
+// Bit `at` of masks that run on over blocks.
+VORDAX32_FORCE_INLINE bool bit_of(const line_bits& bits, unsigned at) {
   return (bits[at / 64] >> (at % 64) & 1) != 0;
 }
 
-VORDAX32_FORCE_INLINE void set_bit(window_bits& bits, unsigned at) {
-  bits[at / 64] |= std::uint64_t{1} << (at % 64);
-}
-
 // The first set bit at or after `from`, below `end`; `end` when none is.
-inline unsigned next_bit(const window_bits& bits, unsigned from, unsigned end) {
+inline unsigned next_bit(const line_bits& bits, unsigned from, unsigned end) {
   while (from < end) {
     const std::uint64_t rest = bits[from / 64] & bits_from(from % 64);
     if (rest != 0) {
@@ -111,17 +100,31 @@ inline unsigned next_bit(const window_bits& bits, unsigned from, unsigned end) {
   return end;
 }
 
-// The address of a line that fits a template whose address ends at
-// `address_end` and keeps the bits `address_kept`, from its digit pairs (see
-// template_tier::pairs).
+// The address of a line whose address field ends at `address_end`, from its
+// digit pairs (`pairs`, with pairs_headroom zeros before them): pairs[end],
+// pairs[end - 2], pairs[end - 4] and pairs[end - 6] hold its last eight
+// digits, two at a time. The pairs before the field are those of blanks, or
+// of the headroom, which give 0, so an address of any length needs no mask.
 VORDAX32_FORCE_INLINE std::uint32_t template_address(unsigned address_end,
-                                                     std::uint32_t address_kept,
                                                      const unsigned char* pairs) {
   const unsigned char* at = pairs + address_end;
-  const std::uint32_t digits = std::uint32_t{at[0]} | std::uint32_t{at[-2]} << 8 |
-                               std::uint32_t{at[-4]} << 16 | std::uint32_t{at[-6]} << 24;
-  return digits & address_kept;
+  return std::uint32_t{at[0]} | std::uint32_t{at[-2]} << 8 | std::uint32_t{at[-4]} << 16 |
+         std::uint32_t{at[-6]} << 24;
 }
+
+// The same, for an address that ends within the first eight characters of
+// the line, from those characters' pairs as the lanes of a word (lane i at
+// bits 8i): moved up so that pairs[end] is lane 7, the pairs in lanes 7, 5, 3
+// and 1 are the address's bytes from the lowest, and lanes below the line's
+// start are 0.
+constexpr std::uint32_t address_from_first_lanes(std::uint64_t lanes, unsigned address_end) {
+  const std::uint64_t moved = lanes << (8 * (7 - address_end));
+  return static_cast<std::uint32_t>((moved >> 56 & 0xFF) | (moved >> 32 & 0xFF00) |
+                                    (moved >> 8 & 0xFF0000) | (moved << 16 & 0xFF000000));
+}
+static_assert(address_from_first_lanes(0x1200340056007800u, 7) == 0x78563412u);
+static_assert(address_from_first_lanes(0x0000000000340056u, 2) == 0x00005634u);
+static_assert(address_from_first_lanes(0x000000AB00CD00EFu, 4) == 0x00EFCDABu);
 
 // The line fits the template up to character `d`, and differs there, before
 // its line end; the template's values have been stored from cv.out on from
@@ -129,17 +132,16 @@ VORDAX32_FORCE_INLINE std::uint32_t template_address(unsigned address_end,
 // own). Settles the fields that end, with the separator after them, before
 // `d`, which are what the template says, and returns where the rest of the
 // line goes on: after the separator of the last of them. Returns 0, with
-// nothing settled, when not even the address ends before `d`, or when the
-// line is to be skipped.
+// nothing settled, when not even the address ends before `d`.
 inline unsigned settle_broken_line(conversion& cv, const line_template& t,
                                    const unsigned char* pairs, unsigned d) {
   unsigned complete = 0;
   while (complete < t.field_count && t.fields[complete].end + 1u < d) ++complete;
-  if (complete == 0 || !t.has_address) return 0;
+  if (complete == 0) return 0;
   line_progress& line = cv.state.line;
   line.after_carriage_return = false;
   line.line_open = true;
-  take_address(cv.state, template_address(t.fields[0].end, t.address_kept, pairs));
+  take_address(cv.state, template_address(t.fields[0].end, pairs));
   line.phase = line_phase::between_values;
   std::size_t values = 0;
   for (unsigned i = 1; i < complete; ++i) values += t.fields[i].valid ? 1 : 0;

@@ -25,6 +25,7 @@
 #include "block/template_tier.h"
 #include "compiler.h"
 #include "lines/character_classes.h"
+#include "lines/character_reader.h"
 #include "lines/line_state.h"
 #include "lines/warnings.h"
 

@@ -1,11 +1,14 @@
 // SPDX-License-Identifier: MIT
 // Learning a template: the layout of a line, or the repeating fields of a long
-// line's segment, from its classified blocks.
+// line's segment, from its classified blocks. Everything is read off the
+// blocks' class masks, a field or a group of eight characters a step; the
+// generic stage classifies only the blocks that the line needs.
 #ifndef VORDAX32_BLOCK_TEMPLATE_LEARNING_H_
 #define VORDAX32_BLOCK_TEMPLATE_LEARNING_H_
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -13,63 +16,80 @@
 #include "block/bit_masks.h"
 #include "block/classified_block.h"
 #include "block/line_template.h"
+#include "compiler.h"
 
 namespace vordax32 {
 
 namespace template_learning {
 
-// The masks of consecutive classified windows, each run on over all of them.
-struct run_masks {
-  window_bits digits;
-  window_bits blanks;
-  window_bits line_end_chars;  // line feeds, carriage returns
-  window_bits carriage_returns;
-  window_bits fields;      // the characters of fields
-  window_bits non_digits;  // of fields, that are no digits
-  window_bits stops;       // NULs and 0x1A
+// The masks of consecutive classified blocks, each run on over all of them.
+struct line_masks {
+  line_bits digits;
+  line_bits line_end_chars;  // line feeds, carriage returns
+  line_bits carriage_returns;
+  line_bits gaps;        // blanks, line end characters, NULs: what parts fields
+  line_bits fields;      // every other character: a field is a run of them
+  line_bits non_digits;  // of fields, the characters that are no digits
+  line_bits stops;       // NULs and 0x1A
 };
 
-inline run_masks masks_of_windows(const classified_block* windows, unsigned count) {
-  run_masks r{};
-  for (unsigned w = 0; w < count; ++w) {
-    const class_masks& m = windows[w].masks;
-    r.digits[w] = m.digits;
-    r.blanks[w] = m.blanks;
-    r.line_end_chars[w] = m.line_feeds | m.carriage_returns;
-    r.carriage_returns[w] = m.carriage_returns;
-    r.fields[w] = ~(m.blanks | m.line_feeds | m.carriage_returns | m.nuls);
-    r.non_digits[w] = r.fields[w] & ~m.digits;
-    r.stops[w] = m.nuls | m.ends_of_data;
+inline line_masks masks_of_blocks(const classified_block* blocks, unsigned count) {
+  line_masks r{};
+  for (unsigned b = 0; b < count; ++b) {
+    const class_masks& m = blocks[b].masks;
+    r.digits[b] = m.digits;
+    r.line_end_chars[b] = m.line_feeds | m.carriage_returns;
+    r.carriage_returns[b] = m.carriage_returns;
+    r.gaps[b] = m.blanks | m.line_feeds | m.carriage_returns | m.nuls;
+    r.fields[b] = ~r.gaps[b];
+    r.non_digits[b] = r.fields[b] & ~m.digits;
+    r.stops[b] = m.nuls | m.ends_of_data;
   }
   return r;
 }
 
-// The shuffles of the AVX2 gather, from the template's value ends.
-inline void plan_gathers(line_template& t);
-
-// The template's characters, and its masks and gathers from them, for the
-// `length` characters at `text` that `windows` classify.
-inline void take_characters(line_template& t, const classified_block* windows,
-                            const unsigned char* text, unsigned length) {
-  std::memcpy(t.characters.data(), text, length);
-  std::memset(t.characters.data() + length, 0, t.characters.size() - length);
-  t.digits = {};
-  t.same = {};
-  for (unsigned i = 0; i < length; ++i) {
-    if ((windows[i / 64].masks.digits >> (i % 64) & 1) != 0) {
-      set_bit(t.digits, i);
-    } else {
-      set_bit(t.same, i);
-    }
+// For each 8-bit mask, its bits as the bytes of a word in memory order:
+// byte i of the word's representation is 0xFF for a set bit i.
+inline constexpr auto bytes_of_bits = [] {
+  std::array<std::uint64_t, 256> words{};
+  for (unsigned bits = 0; bits < 256; ++bits) {
+    std::array<unsigned char, 8> bytes{};
+    for (unsigned i = 0; i < 8; ++i) bytes[i] = (bits >> i & 1) != 0 ? 0xFF : 0;
+    words[bits] = std::bit_cast<std::uint64_t>(bytes);
   }
-  plan_gathers(t);
+  return words;
+}();
+
+// The template's pattern and past_end, for the `length` characters at `text`
+// whose digits `digits` gives: eight characters a step, each group's digits
+// made pattern_digit at once.
+inline void take_pattern(line_template& t, const line_bits& digits, const unsigned char* text,
+                         unsigned length) {
+  std::memcpy(t.pattern.data(), text, length);
+  std::memset(t.pattern.data() + length, 0, t.pattern.size() - length);
+  constexpr std::uint64_t all_digits = pattern_digit * std::uint64_t{0x0101010101010101u};
+  for (unsigned group = 0; group * 8 < length; ++group) {
+    const std::uint64_t lanes = bytes_of_bits[digits[group / 8] >> (group % 8 * 8) & 0xFF];
+    unsigned char* const at = t.pattern.data() + group * 8;
+    std::uint64_t word = 0;
+    std::memcpy(&word, at, sizeof word);
+    word = (word & ~lanes) | (all_digits & lanes);
+    std::memcpy(at, &word, sizeof word);
+  }
+  std::memset(t.past_end.data(), 0, length);
+  std::memset(t.past_end.data() + length, 0x80, t.past_end.size() - length);
   t.length = length;
 }
 
-// The shuffles of the AVX2 gather, from the template's value ends.
+// The shuffles of the gather, from the template's value ends, for the groups
+// of sixteen characters that a check of the template reaches (its length,
+// rounded up to whole blocks).
 inline void plan_gathers(line_template& t) {
+  const unsigned groups =
+      std::min<unsigned>((t.length + block_size - 1) / block_size * (block_size / 16),
+                         static_cast<unsigned>(t.gathers.size()));
   std::size_t value = 0;
-  for (unsigned group = 0; group < t.gathers.size(); ++group) {
+  for (unsigned group = 0; group < groups; ++group) {
     t.values_before[group] = static_cast<std::uint16_t>(value);
     t.gathers[group].fill(0x80);
     for (unsigned n = 0; value < t.value_count && t.value_ends[value] < 16 * (group + 1); ++n) {
@@ -80,36 +100,54 @@ inline void plan_gathers(line_template& t) {
 
 }  // namespace template_learning
 
-// Learns the layout of the line at `text`, which the `count` classified
-// windows (at most template_windows) classify. Returns false, and leaves `t`
-// with no template, when the line cannot be one: its line end is not within
-// the windows (or may go on past them), or it holds a NUL or a 0x1A. (So a
-// line that fits a template holds no 0x1A either, which would end the
-// listing inside it.)
-inline bool learn_template(line_template& t, const classified_block* windows, unsigned count,
-                           const unsigned char* text) {
-  t.length = 0;
-  const template_learning::run_masks masks = template_learning::masks_of_windows(windows, count);
-  const unsigned available = count * 64;
-  const unsigned line_end = next_bit(masks.line_end_chars, 0, available);
-  if (line_end == 0 || line_end == available) return false;
-  if (next_bit(masks.stops, 0, line_end) < line_end) return false;
-  // The line end: a line feed; or carriage returns and the line feed after them.
+// Where the line at the start of `count` classified blocks ends, and its
+// length with its whole line end: a line feed, or carriage returns and the
+// line feed right after them. `length` is 0 when the blocks do not show it
+// (the line end is not in them, or a carriage return ends them, which the
+// next block may go on with).
+struct line_extent {
+  unsigned line_end;
+  unsigned length;
+};
+inline line_extent extent_of_line(const template_learning::line_masks& m, unsigned count) {
+  const unsigned available = count * static_cast<unsigned>(block_size);
+  const unsigned line_end = next_bit(m.line_end_chars, 0, available);
+  if (line_end == available) return {.line_end = line_end, .length = 0};
   unsigned length = line_end + 1;
-  if (bit_of(masks.carriage_returns, line_end)) {
-    while (length < available && bit_of(masks.carriage_returns, length)) ++length;
-    if (length == available) return false;  // the next window may go on with it
-    if (bit_of(masks.line_end_chars, length)) ++length;
+  if (bit_of(m.carriage_returns, line_end)) {
+    while (length < available && bit_of(m.carriage_returns, length)) ++length;
+    if (length == available) return {.line_end = line_end, .length = 0};
+    if (bit_of(m.line_end_chars, length)) ++length;
   }
+  return {.line_end = line_end, .length = length};
+}
 
-  t.line_end = line_end;
-  t.ends_with_carriage_return = bit_of(masks.carriage_returns, length - 1);
+// Learns the layout of the line at `text`, which the `count` classified
+// blocks (at most template_blocks) classify. Returns false, and leaves `t` as
+// it was, when the line cannot be one: its line end is not within the
+// blocks, it holds a NUL or a 0x1A (so a line that fits a template holds no
+// 0x1A either, which would end the listing inside it), or its first field is
+// no valid address (such a line is skipped, and breaks no template).
+inline bool learn_template(line_template& t, const classified_block* blocks, unsigned count,
+                           const unsigned char* text) {
+  const template_learning::line_masks masks = template_learning::masks_of_blocks(blocks, count);
+  const line_extent extent = extent_of_line(masks, count);
+  const unsigned line_end = extent.line_end;
+  if (extent.length == 0 || next_bit(masks.stops, 0, line_end) < line_end) return false;
+  const unsigned address_first = next_bit(masks.fields, 0, line_end);
+  if (address_first == line_end) return false;
+  const unsigned address_end = next_bit(masks.gaps, address_first, line_end) - 1;
+  if (next_bit(masks.non_digits, address_first, address_end + 1) <= address_end) return false;
+
+  t.fields_end = line_end;
+  t.ends_with_carriage_return = bit_of(masks.carriage_returns, extent.length - 1);
+  t.address_end = address_end;
   t.value_count = 0;
   t.bad_fields = 0;
   t.field_count = 0;
-  for (unsigned first = next_bit(masks.fields, 0, line_end); first < line_end;) {
-    unsigned end = first;
-    while (end + 1 < line_end && bit_of(masks.fields, end + 1)) ++end;
+  for (unsigned first = address_first, end = 0; first < line_end;
+       first = next_bit(masks.fields, end + 1, line_end)) {
+    end = next_bit(masks.gaps, first, line_end) - 1;
     const bool valid = next_bit(masks.non_digits, first, end + 1) > end;
     if (t.field_count > 0) {
       if (valid) {
@@ -121,25 +159,13 @@ inline bool learn_template(line_template& t, const classified_block* windows, un
     t.fields[t.field_count++] = template_field{.first = static_cast<std::uint16_t>(first),
                                                .end = static_cast<std::uint16_t>(end),
                                                .valid = valid};
-    first = next_bit(masks.fields, end + 1, line_end);
   }
-  t.has_address = t.field_count > 0 && t.fields[0].valid;
-  if (!t.has_address) {
-    t.value_count = 0;
-    t.bad_fields = 0;
-  } else {
-    const template_field& last = t.fields[t.field_count - 1];
-    if (t.field_count > 1 && !last.valid && last.end + 1u < line_end) {
-      ++t.bad_fields;  // a bad last field, then blanks
-    }
-    // The address's last eight digits are pairs[end], pairs[end - 2],
-    // pairs[end - 4] and pairs[end - 6], as far as they are the field's.
-    const unsigned more_pairs = (t.fields[0].end - t.fields[0].first) / 2u;
-    t.address_kept =
-        more_pairs >= 3 ? ~std::uint32_t{0} : (std::uint32_t{1} << (8 * (more_pairs + 1))) - 1;
+  const template_field& last = t.fields[t.field_count - 1];
+  if (t.field_count > 1 && !last.valid && last.end + 1u < line_end) {
+    ++t.bad_fields;  // a bad last field, then blanks
   }
-
-  template_learning::take_characters(t, windows, text, length);
+  template_learning::take_pattern(t, masks.digits, text, extent.length);
+  template_learning::plan_gathers(t);
   return true;
 }
 
@@ -147,56 +173,54 @@ inline bool learn_template(line_template& t, const classified_block* windows, un
 inline constexpr unsigned max_segment_length = 3 * block_size;
 
 // Learns a segment template from the text at `text`, inside a line, where a
-// field starts and the `count` classified windows (at most template_windows)
+// field starts and the `count` classified blocks (at most template_blocks)
 // classify: the fields and blanks from there on, when they repeat with some
 // period (one field and its blanks, or a few) and are all valid values, for
 // as many whole periods as fit in max_segment_length. The segment ends with a
 // blank, so that every field in it is whole; it holds no line end. Returns
 // false, with no template, when the text there is not so.
-inline bool learn_segment(line_template& t, const classified_block* windows, unsigned count,
+inline bool learn_segment(line_template& t, const classified_block* blocks, unsigned count,
                           const unsigned char* text) {
   t.length = 0;
-  const template_learning::run_masks masks = template_learning::masks_of_windows(windows, count);
-  window_bits field_starts{};
-  for (unsigned w = 0; w < count; ++w) {
-    const std::uint64_t before = w == 0 ? 0 : masks.digits[w - 1] >> 63;
-    field_starts[w] = masks.digits[w] & ~(masks.digits[w] << 1 | before);
+  const template_learning::line_masks masks = template_learning::masks_of_blocks(blocks, count);
+  line_bits plain{};  // digits and blanks alone
+  line_bits field_starts{};
+  for (unsigned b = 0; b < count; ++b) {
+    const std::uint64_t before = b == 0 ? 0 : masks.digits[b - 1] >> 63;
+    field_starts[b] = masks.digits[b] & ~(masks.digits[b] << 1 | before);
+    plain[b] = ~(masks.digits[b] | blocks[b].masks.blanks);
   }
   const unsigned available = std::min(count * 64, max_segment_length + 1);
-  // Only digits and blanks, from a field's start on.
-  unsigned plain = 0;
-  while (plain < available && (bit_of(masks.digits, plain) || bit_of(masks.blanks, plain))) ++plain;
-  if (plain < available || !bit_of(field_starts, 0)) return false;
+  if (next_bit(plain, 0, available) < available || !bit_of(field_starts, 0)) return false;
+  template_learning::take_pattern(t, masks.digits, text, available);
   constexpr unsigned fields_a_period = 8;  // at the most
-  unsigned start = 0;
+  unsigned period = 0;
   for (unsigned fields = 1; fields <= fields_a_period; ++fields) {
-    start = next_bit(field_starts, start + 1, available);
-    if (start == available) return false;
-    const unsigned period = start;
+    period = next_bit(field_starts, period + 1, available);
+    if (period == available) break;
     const unsigned length = max_segment_length / period * period;
-    if (length == 0) return false;
-    // Every character as the one a period before it: the same where it is
-    // no digit, a digit where it is one; and a blank at the end.
-    bool repeats = !bit_of(masks.digits, length - 1);
-    for (unsigned i = period; repeats && i < length; ++i) {
-      const bool digit = bit_of(masks.digits, i);
-      repeats = digit == bit_of(masks.digits, i - period) && (digit || text[i] == text[i - period]);
+    if (length == 0) break;
+    // Every character as the one a period before it, digits standing for
+    // each other; and a blank at the end.
+    if (bit_of(masks.digits, length - 1) ||
+        std::memcmp(t.pattern.data() + period, t.pattern.data(), length - period) != 0) {
+      continue;
     }
-    if (!repeats) continue;
-    t.line_end = length;
-    t.has_address = false;
+    t.fields_end = length;
     t.ends_with_carriage_return = false;
     t.bad_fields = 0;
     t.field_count = 0;
     t.value_count = 0;
+    t.address_end = 0;
     for (unsigned first = 0; first < length; first = next_bit(field_starts, first + 1, length)) {
-      unsigned end = first;
-      while (bit_of(masks.digits, end + 1)) ++end;
+      const unsigned end = next_bit(masks.gaps, first, length) - 1;
       t.value_ends[t.value_count++] = static_cast<std::uint16_t>(end);
     }
-    template_learning::take_characters(t, windows, text, length);
+    template_learning::take_pattern(t, masks.digits, text, length);
+    template_learning::plan_gathers(t);
     return true;
   }
+  t.length = 0;
   return false;
 }
 

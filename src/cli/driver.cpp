@@ -49,8 +49,8 @@ int report_read_error(const name_char* hex_file) {
 }  // namespace
 
 conversion_outcome convert_listing(listing_input& input, binary_output& output,
-                                   conversion_state& state, std::FILE* warnings,
-                                   conversion_path path) {
+                                   conversion_state& state, template_tier& tier,
+                                   std::FILE* warnings, conversion_path path) {
   // Below this much free room the buffer is flushed before the next batch,
   // so that the text is not cut into needlessly small batches.
   const std::size_t batch_minimum = std::min(minimum_batch_size, output.capacity);
@@ -59,7 +59,7 @@ conversion_outcome convert_listing(listing_input& input, binary_output& output,
     const output_room room = reserve_room(output, batch_minimum);
     if (output.failed) return conversion_outcome::write_failed;
     const converted_batch batch = convert_batch(
-        path, c, state, value_buffer{.bytes = room.bytes, .capacity = room.size}, warnings);
+        path, c, state, tier, value_buffer{.bytes = room.bytes, .capacity = room.size}, warnings);
     if (input.failed) {
       // The line that the failure cut short is dropped: its bytes are the last
       // ones placed in this batch. Those of its earlier batches, when it spans
@@ -109,8 +109,10 @@ int run_vordax32(int argc, name_char** argv) {
   binary_output output{};
   open_binary_output(output, binary_fd, output_storage, output_buffer_size);
   conversion_state state = start_conversion();
+  static template_tier tier;
+  start_template_tier(tier);
 
-  switch (convert_listing(input, output, state, stdout, best_conversion_path())) {
+  switch (convert_listing(input, output, state, tier, stdout, best_conversion_path())) {
     case conversion_outcome::write_failed:
       return report_write_error(binary_file);
     case conversion_outcome::read_failed:

@@ -27,11 +27,12 @@ enum class conversion_outcome {
 // The read loop: converts every line of `input` into `output` on `path`, and
 // stops at the end of the listing or at the first read or write error. Lines
 // convert straight into the output's buffer, a long line in several batches.
-// Warnings go to `warnings`. Leaves `output` open, with what it buffers not yet
-// flushed.
+// `state` and `tier` start the conversion (start_conversion,
+// start_template_tier) and live as long as it. Warnings go to `warnings`.
+// Leaves `output` open, with what it buffers not yet flushed.
 conversion_outcome convert_listing(listing_input& input, binary_output& output,
-                                   conversion_state& state, std::FILE* warnings,
-                                   conversion_path path);
+                                   conversion_state& state, template_tier& tier,
+                                   std::FILE* warnings, conversion_path path);
 
 // The whole program: returns the exit status. The names in `argv` are those
 // the user typed, in the platform's own form (see name_char).

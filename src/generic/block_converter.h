@@ -25,50 +25,71 @@ VORDAX32_FORCE_INLINE void take_run(conversion& cv, const unsigned char* text,
   }
 }
 
-// The rest of a line that is being skipped (it has no address, or a NUL ended
-// its fields) changes nothing up to its line end: where the next line feed,
-// carriage return or 0x1A stands, or `end`.
-inline const unsigned char* end_of_skipped_line(const unsigned char* text,
-                                                const unsigned char* end) {
-  for (const unsigned char stop :
-       {static_cast<unsigned char>('\n'), static_cast<unsigned char>('\r'), end_of_data}) {
-    const void* found = std::memchr(text, stop, static_cast<std::size_t>(end - text));
-    if (found != nullptr) end = static_cast<const unsigned char*>(found);
-  }
-  return end;
-}
-
 VORDAX32_FORCE_INLINE bool ends_a_line(const classified_block& block) {
   return (block.masks.line_feeds | block.masks.carriage_returns) != 0;
+}
+
+// Where the walk of a block that ends a line stops, so that the template
+// tier may take the next line: after the block's first line end and the rest
+// of that line end; or, in a block that only goes on with a line end begun
+// before it, after that.
+VORDAX32_FORCE_INLINE unsigned after_first_line_end(const classified_block& block,
+                                                    bool after_carriage_return) {
+  const field_masks m = field_masks_of(block, after_carriage_return);
+  if (m.line_ends == 0) return highest(block.masks.line_feeds | block.masks.carriage_returns) + 1;
+  unsigned limit = lowest(m.line_ends) + 1;
+  while (limit < block_size && (m.continuing >> limit & 1) != 0) ++limit;
+  return limit;
+}
+
+// A value field that the walk left open at a block's end, read on through
+// the character reader for at most a few characters: where it ends, segments
+// may start.
+VORDAX32_FORCE_INLINE const unsigned char* finish_value_field(conversion& cv,
+                                                              const unsigned char* text,
+                                                              const unsigned char* end) {
+  constexpr int longest = 16;
+  for (int i = 0; i < longest && text < end && *text != end_of_data &&
+                  cv.state.line.phase == line_phase::in_value && !cv.state.line.field_bad;
+       ++i) {
+    read_character(cv, *text++);
+  }
+  return text;
 }
 
 const unsigned char* convert_blocks(conversion& cv, template_tier& tier, const unsigned char* text,
                                     const unsigned char* end) {
   // Blocks are classified a run at a time, then converted: the classifier's
   // loop keeps its constants in registers, and the conversion has the
-  // registers to itself. While the template tier is awake, the walk stops
-  // at the first line end it can, so that the tier may take the next line,
-  // and its runs grow from one block as long as no line ends.
+  // registers to itself. While the tier may take lines, the walk stops after
+  // the first line end it can, so that the tier may take the next line, and
+  // its runs grow from one block as long as no line ends.
   constexpr std::size_t longest_run = 32;
   // NOLINTNEXTLINE(cppcoreguidelines-pro-type-member-init): each classify fills its block
   std::array<classified_block, longest_run> blocks;
   std::size_t run_length = 1;
   for (;;) {
     if (cv.state.line.phase == line_phase::skipping) text = end_of_skipped_line(text, end);
-    const bool tier_awake = cv.state.line_number >= tier.resting_until;
     const line_progress& line = cv.state.line;
-    if (tier_awake && at_line_start(line)) {
+    const std::uint64_t line_number = cv.state.line_number;
+    const bool lines_awake =
+        tier.lines[tier.order[0]].vectors != 0 || may_learn(tier.line_policy, line_number);
+    const bool segments_awake =
+        tier.segment.vectors != 0 || may_learn(tier.segment_policy, line_number);
+    if (lines_awake && at_line_start(line)) {
       text = convert_lines(cv, tier, text, end);
       run_length = 1;
-    } else if (tier_awake && line.phase == line_phase::between_values && !line.bad_then_blank &&
-               tier.segments_wasted < segments_tolerated) {
-      text = take_segments(cv, tier, text, end);
+    } else if (segments_awake) {
+      if (line.phase == line_phase::in_value) text = finish_value_field(cv, text, end);
+      if (line.phase == line_phase::between_values && !line.bad_then_blank) {
+        text = take_segments(cv, tier, text, end);
+      }
     }
     const auto whole_blocks = static_cast<std::size_t>(end - text) / block_size;
     const auto rooms = static_cast<std::size_t>(cv.out_end - cv.out) / block_room;
-    const std::size_t run = std::min({whole_blocks, rooms, tier_awake ? run_length : longest_run});
+    const std::size_t run = std::min({whole_blocks, rooms, lines_awake ? run_length : longest_run});
     if (run == 0) return text;
-    if (!tier_awake) {
+    if (!lines_awake) {
       for (std::size_t i = 0; i < run; ++i) classify(text + i * block_size, blocks[i]);
       std::size_t whole = 0;  // the blocks before one that holds 0x1A
       while (whole < run && blocks[whole].masks.ends_of_data == 0) ++whole;
@@ -90,7 +111,7 @@ const unsigned char* convert_blocks(conversion& cv, template_tier& tier, const u
     }
     const classified_block& last = blocks[ending];
     if (last.masks.ends_of_data != 0) return text;
-    const unsigned limit = highest(last.masks.line_feeds | last.masks.carriage_returns) + 1;
+    const unsigned limit = after_first_line_end(last, cv.state.line.after_carriage_return);
     convert_block(cv, text, last, limit);
     text += limit;
   }

@@ -26,11 +26,19 @@ VORDAX32_FORCE_INLINE unsigned char* store_field_bytes(const classified_block& b
   return end;
 }
 
+// A line (or segment) checked against the template `t`, a vector at a time:
+// keeps vector v's digit pairs in `pairs`, from which finish_line_values
+// stores the values once the line is known to fit.
+VORDAX32_FORCE_INLINE void store_line_values(byte_vector digit_pairs, unsigned v,
+                                             const line_template& /*t*/, unsigned char* pairs,
+                                             unsigned char* /*out*/) {
+  store(digit_pairs, pairs + v * vector_width);
+}
+
 // Stores the values of a line that fits the template `t`, from its digit
-// `pairs`, from `out` on. Writes nothing past them. (`groups`, the line's
-// groups of sixteen characters, is for the paths that gather a group at once.)
-VORDAX32_FORCE_INLINE void store_template_values(const line_template& t, unsigned /*groups*/,
-                                                 const unsigned char* pairs, unsigned char* out) {
+// `pairs`, from `out` on. Writes nothing past them.
+VORDAX32_FORCE_INLINE void finish_line_values(const line_template& t, const unsigned char* pairs,
+                                              unsigned char* out) {
   // (In locals: a byte stored could otherwise be the count, for all the
   // compiler knows, and have it loaded again.)
   const std::size_t count = t.value_count;
@@ -38,6 +46,6 @@ VORDAX32_FORCE_INLINE void store_template_values(const line_template& t, unsigne
   for (std::size_t i = 0; i < count; ++i) out[i] = pairs[ends[i]];
 }
 
-// What the two stores above write past the bytes they store.
+// What the stores above write past the bytes they store.
 inline constexpr std::size_t field_store_overrun = 7;
 inline constexpr std::size_t template_store_overrun = 0;

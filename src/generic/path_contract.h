@@ -23,25 +23,33 @@
 //   equal(a, b)                 the answer, for each lane, whether a and b agree
 //   in_class<class_bit>(v)      the answer, for each lane, whether its
 //                               character is in the class (lines/character_classes.h)
+//   both(a, b), either(a, b)    answers combined, lane by lane
+//   all_of(answers)             whether every lane's answer is yes
 //   bit_mask(answers)           the answers as bits, lane i as bit i
+//   select(answers, a, b)       each lane from a where the answer is yes, else from b
 //   digit_values(v, digits)     each lane's digit value, 0 where in_class<class_digit>
 //                               said no
 //   pair_values(values, before) each lane's digit pair: 16 times the value of
 //                               the lane before (the last lane of `before`
 //                               for lane 0) plus its own
+//   first_lanes(v)              lanes 0 to 7 as a word, lane i at bits 8i
 //   classify(text, block)       a classified_block of the 64 characters at text
 //   store_field_bytes(block, ends, out)
 //                               the byte of every field that ends at a bit of
 //                               `ends`, in order, from out on; returns the
 //                               position after them; writes at most
 //                               field_store_overrun bytes past them
-//   store_template_values(t, groups, pairs, out)
+//   store_line_values(pairs_v, v, t, pairs, out), finish_line_values(t, pairs, out)
 //                               the values of a line that fits the template t,
-//                               from its digit pairs; writes at most
-//                               template_store_overrun bytes past them
-// An answer is whatever bit_mask reads: a lane of all ones on the x86 paths,
-// bit 7 of a lane in the portable one. The tests hold every path to the
-// portable one, and the portable one to the character reader.
+//                               from its digit pairs, vector v's as they are
+//                               found (pairs_v) and then once the line fits; the
+//                               first keeps the pairs at `pairs` too, for a line
+//                               that breaks the template; together they write at
+//                               most template_store_overrun bytes past the values
+// An answer is read from bit 7 of its lane: yes is a lane of all ones from the
+// x86 paths' comparisons, and 0x80 from the portable one's; a lane of 0x80 is
+// a yes on every path, as the templates' past_end holds. The tests hold every
+// path to the portable one, and the portable one to the character reader.
 
 #ifndef VORDAX32_PATH
 #error "the generic stage is compiled inside a path: include a path's begin header first"
@@ -57,15 +65,21 @@ static_assert(requires(byte_vector v, const unsigned char* from, unsigned char* 
   v = splat<byte_vector>(0);
   v = equal(v, v);
   v = in_class<class_digit>(v);
+  v = both(v, v);
+  v = either(v, v);
+  { all_of(v) } -> std::same_as<bool>;
   { bit_mask(v) } -> std::same_as<std::uint64_t>;
+  v = select(v, v, v);
   v = digit_values(v, v);
   v = pair_values(v, v);
+  { first_lanes(v) } -> std::same_as<std::uint64_t>;
 });
 static_assert(requires(const unsigned char* text, classified_block& block, std::uint64_t ends,
-                       unsigned char* out, const line_template& t, const unsigned char* pairs) {
+                       unsigned char* out, const line_template& t, byte_vector v) {
   classify(text, block);
   { store_field_bytes(block, ends, out) } -> std::same_as<unsigned char*>;
-  store_template_values(t, 1u, pairs, out);
+  store_line_values(v, 0u, t, out, out);
+  finish_line_values(t, text, out);
 });
 // The room that the stage asks for before it stores: a block's values and
 // what a store writes past them.

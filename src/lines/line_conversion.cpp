@@ -18,14 +18,13 @@ conversion_state start_conversion() {
 // The batch loop: the path's block converter takes whole blocks while the listing
 // and the room allow, the character reader the rest of each buffer.
 converted_batch convert_batch(conversion_path path, cursor& c, conversion_state& state,
-                              value_buffer values, std::FILE* warnings) {
+                              template_tier& tier, value_buffer values, std::FILE* warnings) {
   const block_converter convert_blocks = code_for(path).convert;
   warning_buffer messages{.stream = warnings, .used = 0, .text = {}};
   conversion cv{.state = state,
                 .warnings = messages,
                 .out = values.bytes,
                 .out_end = values.bytes + values.capacity};
-  template_tier tier{};
   for (;;) {
     c.at = convert_blocks(cv, tier, c.at, c.end);
     // Too little room left for a block: ask for fresh room, unless this is all

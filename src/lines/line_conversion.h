@@ -54,10 +54,12 @@ struct converted_batch {
 
 // Converts the listing from the cursor on, line after line, on `path`, until the
 // value buffer is full (or has too little room left for a block) or the listing
-// ends. state.line_number is raised at every line end. Warnings go to
-// `warnings`; a line cut short by a failed read gives none.
+// ends. state.line_number is raised at every line end. `tier` is the
+// template tier's state, which lives as long as the conversion, as `state`
+// does. Warnings go to `warnings`; a line cut short by a failed read gives
+// none.
 converted_batch convert_batch(conversion_path path, cursor& c, conversion_state& state,
-                              value_buffer values, std::FILE* warnings);
+                              template_tier& tier, value_buffer values, std::FILE* warnings);
 
 }  // namespace vordax32
 

@@ -152,6 +152,26 @@ VORDAX32_FORCE_INLINE std::uint64_t bit_mask(std::uint64_t answers) {
   return gather_bit_7(answers);
 }
 
+// Lane by lane: `if_yes` where `answers` says yes, `if_no` elsewhere (an
+// answer lane is 0x80 or 0, so times 0xFF / 0x80 it fills its lane).
+VORDAX32_FORCE_INLINE std::uint64_t select(std::uint64_t answers, std::uint64_t if_yes,
+                                           std::uint64_t if_no) {
+  const std::uint64_t lanes = (answers >> 7) * 0xFF;
+  return (if_yes & lanes) | (if_no & ~lanes);
+}
+
+// Answers combined, lane by lane; past_end's 0x80 lanes are answers too.
+VORDAX32_FORCE_INLINE std::uint64_t both(std::uint64_t a, std::uint64_t b) { return a & b; }
+VORDAX32_FORCE_INLINE std::uint64_t either(std::uint64_t a, std::uint64_t b) { return a | b; }
+
+// Whether every lane's answer is yes.
+VORDAX32_FORCE_INLINE bool all_of(std::uint64_t answers) {
+  return (answers & each_lane(0x80)) == each_lane(0x80);
+}
+
+// Lanes 0 to 7 as a word, lane i at bits 8i: the word itself.
+VORDAX32_FORCE_INLINE std::uint64_t first_lanes(std::uint64_t v) { return v; }
+
 // Each lane's digit value, 0 where `digit_lanes` (in_class<class_digit>)
 // says the character is no digit. A lane of `ones` is 1 at a digit and 0
 // elsewhere, so each term below is at most 15 in every lane, nothing carries

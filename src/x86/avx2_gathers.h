@@ -66,21 +66,30 @@ VORDAX32_AVX2_FUNCTION unsigned char* store_field_bytes(const classified_block& 
   return out;
 }
 
-// Stores the values of a line that fits the template `t`, from its digit
-// `pairs`, from `out` on: each of its `groups` of sixteen pairs gathered by
-// its planned shuffle and stored after the values before it. Writes up to
-// sixteen bytes past them.
-VORDAX32_AVX2_FUNCTION void store_template_values(const line_template& t, unsigned groups,
-                                                  const unsigned char* pairs, unsigned char* out) {
-  for (std::size_t group = 0; group < groups; ++group) {
-    const __m128i gathered = _mm_shuffle_epi8(
-        _mm_loadu_si128(reinterpret_cast<const __m128i*>(pairs + 16 * group)),
-        _mm_loadu_si128(reinterpret_cast<const __m128i*>(t.gathers[group].data())));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + t.values_before[group]), gathered);
-  }
+// A line (or segment) checked against the template `t`, a vector at a time:
+// stores the values of vector v's 32 characters from their digit pairs, each
+// half's gathered by its planned shuffle and stored after the values before
+// it, and keeps the pairs in `pairs` for a line that breaks the template.
+// Writes up to sixteen bytes past the values. (Each store may write over the
+// garbage after the one before it, never over its values.)
+VORDAX32_AVX2_FUNCTION void store_line_values(__m256i digit_pairs, unsigned v,
+                                              const line_template& t, unsigned char* pairs,
+                                              unsigned char* out) {
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(pairs + 32 * v), digit_pairs);
+  const __m256i gathered = _mm256_shuffle_epi8(
+      digit_pairs, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(t.gathers[2 * v].data())));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out + t.values_before[2 * v]),
+                   _mm256_castsi256_si128(gathered));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out + t.values_before[2 * v + 1]),
+                   _mm256_extracti128_si256(gathered, 1));
 }
 
-// What the two stores above write past the bytes they store.
+// The values are all stored by store_line_values.
+VORDAX32_AVX2_FUNCTION void finish_line_values(const line_template& /*t*/,
+                                               const unsigned char* /*pairs*/,
+                                               unsigned char* /*out*/) {}
+
+// What the stores above write past the bytes they store.
 inline constexpr std::size_t field_store_overrun = 7;
 inline constexpr std::size_t template_store_overrun = 16;
 

@@ -8,6 +8,7 @@
 #include "generic/plain_blocks.h"
 #include "generic/mask_walk.h"
 #include "generic/template_lines.h"
+#include "generic/template_segments.h"
 #include "generic/block_converter.h"
 // clang-format on
 

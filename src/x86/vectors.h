@@ -84,6 +84,33 @@ VORDAX32_AVX2_FUNCTION std::uint64_t bit_mask(__m256i v) {
   return static_cast<std::uint32_t>(_mm256_movemask_epi8(v));
 }
 
+// Lane by lane: `if_yes` where `answers` says yes, `if_no` elsewhere.
+VORDAX32_FORCE_INLINE __m128i select(__m128i answers, __m128i if_yes, __m128i if_no) {
+  return _mm_or_si128(_mm_and_si128(answers, if_yes), _mm_andnot_si128(answers, if_no));
+}
+VORDAX32_AVX2_FUNCTION __m256i select(__m256i answers, __m256i if_yes, __m256i if_no) {
+  return _mm256_blendv_epi8(if_no, if_yes, answers);
+}
+
+// Answers combined, lane by lane. An answer is read from bit 7 of its lane
+// (bit_mask, all_of), so a lane of 0x80 is a yes too.
+VORDAX32_FORCE_INLINE __m128i both(__m128i a, __m128i b) { return _mm_and_si128(a, b); }
+VORDAX32_AVX2_FUNCTION __m256i both(__m256i a, __m256i b) { return _mm256_and_si256(a, b); }
+VORDAX32_FORCE_INLINE __m128i either(__m128i a, __m128i b) { return _mm_or_si128(a, b); }
+VORDAX32_AVX2_FUNCTION __m256i either(__m256i a, __m256i b) { return _mm256_or_si256(a, b); }
+
+// Whether every lane's answer is yes.
+VORDAX32_FORCE_INLINE bool all_of(__m128i answers) { return _mm_movemask_epi8(answers) == 0xFFFF; }
+VORDAX32_AVX2_FUNCTION bool all_of(__m256i answers) { return _mm256_movemask_epi8(answers) == -1; }
+
+// Lanes 0 to 7 as a word, lane i at bits 8i.
+VORDAX32_FORCE_INLINE std::uint64_t first_lanes(__m128i v) {
+  return static_cast<std::uint64_t>(_mm_cvtsi128_si64(v));
+}
+VORDAX32_AVX2_FUNCTION std::uint64_t first_lanes(__m256i v) {
+  return static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm256_castsi256_si128(v)));
+}
+
 }  // namespace vordax32::x86
 
 #endif  // VORDAX32_X86_VECTORS_H_

@@ -188,7 +188,9 @@ conversion_result convert_fd(int hex_fd, buffer_sizes sizes, conversion_path pat
   open_binary_output(output, files.binary, output_storage.data(), sizes.output);
   conversion_result result{};
   result.state = start;
-  result.outcome = convert_listing(input, output, result.state, files.warnings, path);
+  static template_tier tier;
+  start_template_tier(tier);
+  result.outcome = convert_listing(input, output, result.state, tier, files.warnings, path);
   flush_binary_output(output);
   result.bytes = contents_of(files.binary);
   result.warnings = take_warnings(files.warnings);

@@ -175,7 +175,9 @@ TEST(ConvertListing, StopsAtTheFirstFailedWrite) {
   binary_output output{};
   open_binary_output(output, binary_fd, output_storage, sizeof output_storage);
   conversion_state state = start_conversion();
-  EXPECT_EQ(convert_listing(input, output, state, stderr, best_conversion_path()),
+  static template_tier tier;
+  start_template_tier(tier);
+  EXPECT_EQ(convert_listing(input, output, state, tier, stderr, best_conversion_path()),
             conversion_outcome::write_failed);
   EXPECT_EQ(state.line_number, 100001u);  // failed on the first line with bytes
   close_file(binary_fd);
