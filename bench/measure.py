@@ -144,6 +144,9 @@ def measure_shapes(shapes, builds, clock, rounds):
     for round_number in range(1, rounds + 1):
         started = time.monotonic()
         for shape in shapes:
+            # Read once untimed: the shapes together may not fit in the page
+            # cache, and every run of a round is to read it from there.
+            run_and_wait(["wc", "-l", shape["listing"]])
             wc = clock.ms(["wc", "-l", shape["listing"]])
             shape["wc"].append(wc)
             for label, path in builds:

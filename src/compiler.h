@@ -17,6 +17,13 @@
 #define VORDAX32_FORCE_INLINE inline __attribute__((always_inline))
 #endif
 
+// The same for a lambda, whose attributes stand after its parameters.
+#if defined(_MSC_VER) && !defined(__clang__)
+#define VORDAX32_FORCE_INLINE_LAMBDA [[msvc::forceinline]]
+#else
+#define VORDAX32_FORCE_INLINE_LAMBDA __attribute__((always_inline))
+#endif
+
 // A function kept out of its callers, so that a loop around its call keeps
 // its registers for itself.
 #if defined(_MSC_VER) && !defined(__clang__)

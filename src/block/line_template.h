@@ -65,7 +65,11 @@ struct line_template {
   std::array<unsigned char, max_template_length + block_size> past_end;
   std::size_t value_count;
   std::array<std::uint16_t, max_template_values> value_ends;  // where each valid value ends
-  unsigned address_end;                                       // the address's last digit
+  unsigned address_end;  // the address's last digit
+  // The shuffle that gathers the address's pairs, from the lowest byte:
+  // pairs[end], pairs[end - 2], pairs[end - 4], pairs[end - 6] (0x80, which
+  // gives 0, before the line's start).
+  std::array<unsigned char, 16> address_gather;
   std::uint64_t bad_fields;  // the bad-data warnings the line gives
   // The gather of the values by a byte shuffle, sixteen characters a group:
   // for each group, where its values' pairs stand within it (0x80 past

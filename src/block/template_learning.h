@@ -142,6 +142,10 @@ inline bool learn_template(line_template& t, const classified_block* blocks, uns
   t.fields_end = line_end;
   t.ends_with_carriage_return = bit_of(masks.carriage_returns, extent.length - 1);
   t.address_end = address_end;
+  t.address_gather.fill(0x80);
+  for (unsigned i = 0; i < 4 && 2 * i <= address_end; ++i) {
+    t.address_gather[i] = static_cast<unsigned char>(address_end - 2 * i);
+  }
   t.value_count = 0;
   t.bad_fields = 0;
   t.field_count = 0;

@@ -84,13 +84,20 @@ inline void count_learning(template_policy& p, std::uint64_t line_number) {
   p.balance = 0;  // each rest starts from nothing owed
 }
 
-// A template as one path checks it: how many vectors of the path its check
-// reads, and how many lines (or segments) it has converted since it was learned.
+// A template as one path checks it: the vectors of the path that reach its
+// last digit, and the characters after them (its line end, mostly), which are
+// checked one at a time; how many lines (or segments) it has converted since
+// it was learned; and which kept template fitted last after it broke.
 struct checked_template {
   line_template layout;
-  unsigned vectors;      // 0: no template
-  std::uint64_t fitted;  // lines (or segments) converted by it
+  unsigned vectors;        // 0: no template
+  unsigned tail_start;     // vectors * the path's vector width
+  unsigned reach;          // the characters that a check reads: the longer of the two
+  std::uint64_t fitted;    // lines (or segments) converted by it
+  unsigned char successor; // in template_tier::lines; no_successor when none
 };
+
+inline constexpr unsigned char no_successor = 0xFF;
 
 struct template_tier {
   // The line templates kept, and the order in which they are tried: the one
@@ -98,6 +105,7 @@ struct template_tier {
   std::array<checked_template, line_templates_kept> lines;
   std::array<unsigned char, line_templates_kept> order;
   template_policy line_policy;
+  bool skipping_lines;  // the last line that the tier read had no address
   checked_template segment;
   template_policy segment_policy;
   // pairs[pairs_headroom + i]: the digit pair of character i of the text
@@ -110,8 +118,10 @@ struct template_tier {
 inline void start_template_tier(template_tier& tier) {
   for (unsigned i = 0; i < line_templates_kept; ++i) {
     tier.lines[i] = checked_template{};
+    tier.lines[i].successor = no_successor;
     tier.order[i] = static_cast<unsigned char>(i);
   }
+  tier.skipping_lines = false;
   tier.segment = checked_template{};
   tier.line_policy = starting_policy(line_break_even, line_templates_kept);
   tier.segment_policy = starting_policy(segment_break_even, 1);

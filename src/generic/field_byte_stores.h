@@ -46,6 +46,13 @@ VORDAX32_FORCE_INLINE void finish_line_values(const line_template& t, const unsi
   for (std::size_t i = 0; i < count; ++i) out[i] = pairs[ends[i]];
 }
 
+// The address of a line that fits the template `t`, whose address ends
+// within its first eight characters, from the digit pairs of its first
+// vector.
+VORDAX32_FORCE_INLINE std::uint32_t line_address(byte_vector first_pairs, const line_template& t) {
+  return address_from_first_lanes(first_lanes(first_pairs), t.address_end);
+}
+
 // What the stores above write past the bytes they store.
 inline constexpr std::size_t field_store_overrun = 7;
 inline constexpr std::size_t template_store_overrun = 0;

@@ -1,11 +1,17 @@
 // SPDX-License-Identifier: MIT
 // The template tier's lines: each line at a line's start checked against the
-// kept line templates (block/line_template.h) a vector at a time, and when
-// one fits, converted from the line's digit pairs at the template's
-// positions; a new template learned where none fits and the policy allows
+// kept line templates (generic/template_checks.h), and when one fits,
+// converted from the line's digit pairs at the template's positions; a new
+// template learned where none fits and the policy allows
 // (block/template_tier.h). A line that breaks every template is handed to the
 // mask walk after the last field that it still holds as the first template
 // does. Empty lines and lines without an address break nothing.
+//
+// Where a line breaks the first template, the template that fitted the line
+// after it the last time it broke is tried first, by a few characters and
+// then by the whole check as the first template, without leaving the run of
+// lines: listings that go back and forth between a few layouts mostly do so
+// in the same order.
 // Part of the generic stage: compiled once for each path, inside its namespace
 // (see generic/path_contract.h).
 
@@ -13,84 +19,38 @@
 #error "the generic stage is compiled inside a path: include a path's begin header first"
 #endif
 
-// The vectors that a check of `length` characters reads.
-constexpr unsigned vectors_for(unsigned length) {
-  return static_cast<unsigned>((length + vector_width - 1) / vector_width);
+// Makes order[i] the kept template tried first, the ones before it moving one
+// place on.
+VORDAX32_FORCE_INLINE void bring_to_front(template_tier& tier, unsigned i) {
+  const unsigned char slot = tier.order[i];
+  for (; i > 0; --i) tier.order[i] = tier.order[i - 1];
+  tier.order[0] = slot;
 }
 
-// Checks the line at `line` against the template `t`, `vectors` vectors of
-// it, in one pass: compares its pattern with the template's, and stores its
-// digit pairs (into `pairs`) and the values at the template's positions (from
-// `out` on; see store_line_values). Returns whether every character fits,
-// with the line's address, as the template places it, in `address`.
-VORDAX32_FORCE_INLINE bool fits_whole(const line_template& t, unsigned vectors,
-                                      const unsigned char* line, unsigned char* pairs,
-                                      unsigned char* out, std::uint32_t& address) {
-  const byte_vector digit = splat<byte_vector>(pattern_digit);
-  byte_vector fits = equal(digit, digit);
-  byte_vector values_before = splat<byte_vector>(0);
-  std::uint64_t first_pairs = 0;
-  for (unsigned v = 0; v < vectors; ++v) {
-    const std::size_t at = v * vector_width;
-    const byte_vector chars = load<byte_vector>(line + at);
-    const byte_vector digit_lanes = in_class<class_digit>(chars);
-    const byte_vector same =
-        equal(select(digit_lanes, digit, chars), load<byte_vector>(t.pattern.data() + at));
-    fits = both(fits, either(same, load<byte_vector>(t.past_end.data() + at)));
-    const byte_vector values = digit_values(chars, digit_lanes);
-    const byte_vector digit_pairs = pair_values(values, values_before);
-    values_before = values;
-    if (v == 0) first_pairs = first_lanes(digit_pairs);
-    store_line_values(digit_pairs, v, t, pairs, out);
-  }
-  address = t.address_end < 8 ? address_from_first_lanes(first_pairs, t.address_end)
-                              : template_address(t.address_end, pairs);
-  return all_of(fits);
-}
-
-// The first character of the line at `line` that does not fit the template
-// `t`, or its length when every one does.
-inline unsigned first_difference(const line_template& t, unsigned vectors,
-                                 const unsigned char* line) {
-  const byte_vector digit = splat<byte_vector>(pattern_digit);
-  for (unsigned v = 0; v < vectors; ++v) {
-    const std::size_t at = v * vector_width;
-    const byte_vector chars = load<byte_vector>(line + at);
-    const byte_vector same = equal(select(in_class<class_digit>(chars), digit, chars),
-                                   load<byte_vector>(t.pattern.data() + at));
-    const std::uint64_t fits = bit_mask(either(same, load<byte_vector>(t.past_end.data() + at)));
-    const std::uint64_t differ = ~fits & bits_below(vector_width);
-    if (differ != 0) return static_cast<unsigned>(at) + lowest(differ);
-  }
-  return t.length;
-}
-
-// How a run of fitting lines ended: the text or the room ran short, or the
-// line at the stop differs from the template at `breaks_at`.
-struct fit_stop {
-  bool ran_short;
-  unsigned breaks_at;
+// Where the run of lines last switched to a template's successor, and which
+// template broke there: the successor is tried once a line.
+struct switch_note {
+  const unsigned char* at;
+  unsigned char left;
+  bool untried;  // the successor, first now, is too wide for the run that took it
 };
 
-// Converts the lines from `at` on that fit the template `c` whole (or whose
-// line end a carriage return ends early), while the text holds their vectors
-// and the room their values: the number of lines that both hold is worked out
-// first, and each line takes one branch for its fit. Returns where it
-// stopped, at a line's start. The state is kept in locals meanwhile: stores
-// of bytes could alias it, and would have it loaded again after each.
-VORDAX32_FORCE_INLINE const unsigned char* take_fitting_lines(conversion& cv, template_tier& tier,
-                                                              checked_template& c,
-                                                              const unsigned char* at,
-                                                              const unsigned char* end,
-                                                              fit_stop& stop) {
-  const line_template& t = c.layout;
-  const unsigned length = t.length;
-  const std::size_t values = t.value_count;
-  const std::uint64_t bad_fields = t.bad_fields;
-  const bool ends_with_carriage_return = t.ends_with_carriage_return;
-  const unsigned vectors = c.vectors;
-  const std::size_t reach = vectors * vector_width;
-  const std::size_t need = values + template_store_overrun;
+// Converts the lines from `at` on that fit the first kept template whole (or
+// whose line end a carriage return ends early), and the empty lines between
+// them, while the text holds their characters and the room their values;
+// each line that fits takes one branch for it. Where a line breaks the
+// template, the template's successor is taken, when its first characters fit
+// the line. Returns where it stopped, at a line's start; `ran_short` says
+// whether the text or the room did, rather than a line that breaks the first
+// template. The state is kept in locals meanwhile: stores of bytes could
+// alias it, and would have it loaded again after each. Templates of at most
+// `most_vectors` vectors are checked without a loop (see for_each_vector);
+// a successor of more ends the run, with `note` saying so.
+template <unsigned most_vectors>
+VORDAX32_FORCE_INLINE const unsigned char* run_fitting_lines(conversion& cv, template_tier& tier,
+                                                             const unsigned char* at,
+                                                             const unsigned char* end,
+                                                             bool& ran_short, switch_note& note) {
   unsigned char* const pairs = tier.pairs.data() + pairs_headroom;
   unsigned char* const out_end = cv.out_end;
   conversion_state& state = cv.state;
@@ -100,57 +60,119 @@ VORDAX32_FORCE_INLINE const unsigned char* take_fitting_lines(conversion& cv, te
   std::uint64_t bytes_converted = state.bytes_converted;
   bool after_carriage_return = state.line.after_carriage_return;
   unsigned char* out = cv.out;
-  stop = fit_stop{.ran_short = true, .breaks_at = 0};
-  for (;;) {
-    // The lines that the text and the room hold, each counted at the
-    // template's length (a line that a carriage return ends early is shorter).
-    const auto text_left = static_cast<std::size_t>(end - at);
-    const auto room_left = static_cast<std::size_t>(out_end - out);
-    std::size_t lines = text_left >= reach ? (text_left - reach) / length + 1 : 0;
-    if (values > 0)
-      lines = std::min(lines, room_left >= need ? (room_left - need) / values + 1 : 0);
-    std::size_t fitted = 0;
-    std::uint32_t address = 0;
-    for (; fitted < lines; ++fitted) {
-      if (!fits_whole(t, vectors, at, pairs, out, address)) [[unlikely]] {
-        break;
-      }
-      finish_line_values(t, pairs, out);
-      const bool mismatch = address_seen && address != expected;
-      out += values;
-      bytes_converted += values;
-      expected = address + static_cast<std::uint32_t>(values);
-      address_seen = true;
-      if (mismatch || bad_fields != 0) [[unlikely]] {
-        report_line_warnings(cv.warnings, mismatch, bad_fields, line_number);
-      }
-      ++line_number;
-      after_carriage_return = ends_with_carriage_return;
-      at += length;
-    }
-    if (fitted == lines) break;
-    // The line differs somewhere. Past its first carriage return, it has
-    // ended there, and fits.
-    const unsigned d = first_difference(t, vectors, at);
-    if (d <= t.fields_end) {
-      stop = fit_stop{.ran_short = false, .breaks_at = d};
-      break;
-    }
-    finish_line_values(t, pairs, out);
+  const unsigned char* const start = at;
+
+  // The template being fitted, in locals.
+  checked_template* c = nullptr;
+  template_view t{};
+  std::size_t values = 0;
+  std::uint64_t bad_fields = 0;
+  bool ends_with_carriage_return = false;
+  std::ptrdiff_t reach = 0;
+  std::ptrdiff_t need = 0;
+  std::uint64_t lines_before = line_number;  // when `c` was taken
+  const auto take_template = [&](checked_template& next) {
+    if (c != nullptr) c->fitted += line_number - lines_before;
+    lines_before = line_number;
+    c = &next;
+    t = view_of(next);
+    values = next.layout.value_count;
+    bad_fields = next.layout.bad_fields;
+    ends_with_carriage_return = next.layout.ends_with_carriage_return;
+    reach = next.reach;
+    need = static_cast<std::ptrdiff_t>(values + template_store_overrun);
+  };
+  take_template(tier.lines[tier.order[0]]);
+
+  // Whether the lines' first characters are compared before their check:
+  // after the run switched templates, until a run of a template's lines is
+  // long again.
+  bool watching = false;
+  constexpr std::ptrdiff_t watch_runs_shorter_than = 16;
+  std::uint32_t address = 0;
+  // One line fitted: its bytes, its warnings, the count goes on from it.
+  const auto take_line = [&](unsigned used) {
+    finish_line_values(c->layout, pairs, out);
     const bool mismatch = address_seen && address != expected;
     out += values;
     bytes_converted += values;
     expected = address + static_cast<std::uint32_t>(values);
     address_seen = true;
-    if (mismatch || bad_fields != 0) {
+    if (mismatch || bad_fields != 0) [[unlikely]] {
       report_line_warnings(cv.warnings, mismatch, bad_fields, line_number);
     }
     ++line_number;
-    after_carriage_return = true;
-    at += d;
+    at += used;
+  };
+  ran_short = false;
+  for (;;) {
+    // The last places where a line may start and its values go, and the
+    // run of lines that fit whole, one branch each.
+    if (end - at < reach || out_end - out < need) {
+      ran_short = true;
+      break;
+    }
+    const unsigned char* const last_line = end - reach;
+    const unsigned char* const last_out = out_end - need;
+    const unsigned char* const run = at;
+    bool fits = false;
+    if (!watching) {
+      while (at <= last_line && out <= last_out) {
+        fits = fits_whole<most_vectors>(t, at, pairs, out, address);
+        if (!fits) [[unlikely]] {
+          break;
+        }
+        take_line(t.length);
+      }
+    } else {
+      // While the layout keeps changing, a line that is not the template's
+      // is mostly told by its first characters.
+      while (at <= last_line && out <= last_out) {
+        fits = first_characters_fit(t, at) && fits_whole<most_vectors>(t, at, pairs, out, address);
+        if (!fits) break;
+        take_line(t.length);
+      }
+    }
+    if (at != run) after_carriage_return = ends_with_carriage_return;
+    if (at - run >= static_cast<std::ptrdiff_t>(watch_runs_shorter_than * t.length)) {
+      watching = false;
+    }
+    if (fits || at > last_line || out > last_out) continue;  // ran short, said above
+    // The line differs somewhere. An empty line, or the rest of a line end,
+    // as the character reader reads it.
+    const unsigned char first = *at;
+    if (first == '\n' || first == '\r') {
+      if (!after_carriage_return) ++line_number;
+      after_carriage_return = first == '\r';
+      ++at;
+      continue;
+    }
+    // Past a carriage return that starts the template's line end, the line
+    // has ended there, and fits.
+    unsigned used = 0;
+    if (ends_early(t, at, used)) {
+      take_line(used);
+      after_carriage_return = true;
+      continue;
+    }
+    // The template that followed this one the last time it broke.
+    if (at == note.at) break;
+    const unsigned char next = c->successor;
+    unsigned i = 1;
+    while (i < line_templates_kept && tier.order[i] != next) ++i;
+    if (i == line_templates_kept || !may_fit(tier.lines[next], at, end, out, out_end)) break;
+    note = switch_note{.at = at, .left = tier.order[0], .untried = false};
+    watching = true;
+    bring_to_front(tier, i);
+    if (most_vectors != 0 && tier.lines[next].vectors > most_vectors) {
+      note.untried = true;
+      break;
+    }
+    take_template(tier.lines[next]);
   }
-  const std::uint64_t converted = line_number - state.line_number;
-  if (converted != 0) {
+  if (at != start) {
+    c->fitted += line_number - lines_before;
+    count_repaid(tier.line_policy, line_number - state.line_number);
     state.expected_address = expected;
     state.address_seen = address_seen;
     state.line_number = line_number;
@@ -158,10 +180,20 @@ VORDAX32_FORCE_INLINE const unsigned char* take_fitting_lines(conversion& cv, te
     state.line = line_progress{};
     state.line.after_carriage_return = after_carriage_return;
     cv.out = out;
-    c.fitted += converted;
-    count_repaid(tier.line_policy, converted);
   }
   return at;
+}
+
+// run_fitting_lines for the first kept template's number of vectors.
+VORDAX32_FORCE_INLINE const unsigned char* take_fitting_lines(conversion& cv, template_tier& tier,
+                                                              const unsigned char* at,
+                                                              const unsigned char* end,
+                                                              bool& ran_short, switch_note& note) {
+  const unsigned vectors = tier.lines[tier.order[0]].vectors;
+  if (vectors <= 2) return run_fitting_lines<2>(cv, tier, at, end, ran_short, note);
+  if (vectors <= 4) return run_fitting_lines<4>(cv, tier, at, end, ran_short, note);
+  if (vectors <= 8) return run_fitting_lines<8>(cv, tier, at, end, ran_short, note);
+  return run_fitting_lines<0>(cv, tier, at, end, ran_short, note);
 }
 
 // What the start of the line at `at` shows, before `end`: blanks and a line
@@ -245,43 +277,45 @@ inline bool learn_line(template_tier& tier, const unsigned char* at, const unsig
   }
   counted = line_ends || count == template_blocks;
   if (!counted) return false;
-  const unsigned char slot = tier.order[line_templates_kept - 1];
-  checked_template& c = tier.lines[slot];
+  checked_template& c = tier.lines[tier.order[line_templates_kept - 1]];
   if (!learn_template(c.layout, blocks.data(), count, at)) return false;
-  c.vectors = vectors_for(c.layout.length);
+  cut_into_vectors(c);
   c.fitted = 0;
-  std::copy_backward(tier.order.begin(), tier.order.end() - 1, tier.order.end());
-  tier.order[0] = slot;
+  c.successor = no_successor;
+  bring_to_front(tier, line_templates_kept - 1);
   return true;
 }
 
-// Tries the kept templates after the first on the line at `at`; the first
-// that fits it whole is then tried first. Returns whether one did.
-inline bool fits_a_kept_template(template_tier& tier, const conversion& cv, const unsigned char* at,
-                                 const unsigned char* end) {
-  unsigned char* const pairs = tier.pairs.data() + pairs_headroom;
+// Whether the kept template `c` fits the line at `at` whole.
+VORDAX32_FORCE_INLINE bool kept_template_fits(const checked_template& c, const conversion& cv,
+                                              const unsigned char* at, const unsigned char* end) {
+  if (!may_fit(c, at, end, cv.out, cv.out_end)) return false;
+  const template_view view = view_of(c);
+  unsigned d = 0;
+  return fits_pattern(view, at) || ends_early(view, at, d);
+}
+
+// The line at `at` broke the first kept template, and the template that
+// followed it the last time did not fit it either: tries the other kept
+// templates from the most recently fitted, but `tried`; the first that fits
+// is then tried first, and noted as the one that follows the template that
+// broke. Returns whether one did.
+inline bool switch_to_a_kept_template(template_tier& tier, const conversion& cv,
+                                      const unsigned char* at, const unsigned char* end,
+                                      unsigned char tried) {
+  const unsigned char broke = tier.order[0];
   for (unsigned i = 1; i < line_templates_kept; ++i) {
-    const checked_template& c = tier.lines[tier.order[i]];
-    if (c.vectors == 0 || static_cast<std::size_t>(end - at) < c.vectors * vector_width ||
-        static_cast<std::size_t>(cv.out_end - cv.out) <
-            c.layout.value_count + template_store_overrun) {
-      continue;
-    }
-    std::uint32_t address = 0;
-    if (!fits_whole(c.layout, c.vectors, at, pairs, cv.out, address) &&
-        first_difference(c.layout, c.vectors, at) <= c.layout.fields_end) {
-      continue;
-    }
     const unsigned char slot = tier.order[i];
-    std::copy_backward(tier.order.begin(), tier.order.begin() + i, tier.order.begin() + i + 1);
-    tier.order[0] = slot;
+    if (slot == tried || !kept_template_fits(tier.lines[slot], cv, at, end)) continue;
+    bring_to_front(tier, i);
+    tier.lines[broke].successor = slot;
     return true;
   }
   return false;
 }
 
 // Converts lines from `at`, which starts one, by the line templates, while
-// the text holds a line's vectors and the room its values; where no kept
+// the text holds a line's characters and the room its values; where no kept
 // template fits a line, learns one from it if the policy allows. Returns
 // where it stopped: at the start of a line that the walk is to take, or
 // inside a line that broke the template, with the line state set as the
@@ -290,20 +324,26 @@ VORDAX32_NOINLINE const unsigned char* convert_lines(conversion& cv, template_ti
                                                      const unsigned char* at,
                                                      const unsigned char* end) {
   unsigned char* const pairs = tier.pairs.data() + pairs_headroom;
+  switch_note note{.at = nullptr, .left = no_successor, .untried = false};
   for (;;) {
-    checked_template& first = tier.lines[tier.order[0]];
-    fit_stop stop{.ran_short = false, .breaks_at = 0};
-    if (first.vectors != 0) {
-      at = take_fitting_lines(cv, tier, first, at, end, stop);
-      if (stop.ran_short) return at;
+    // After a line without an address, the next is told apart first: in a
+    // listing of them, most are.
+    if (!tier.skipping_lines && tier.lines[tier.order[0]].vectors != 0) {
+      bool ran_short = false;
+      at = take_fitting_lines(cv, tier, at, end, ran_short, note);
+      if (ran_short) return at;
+      if (note.untried) {
+        note.untried = false;
+        continue;
+      }
     }
-    // The line at `at` breaks the first template, or there is none.
     switch (kind_of_line(at, end)) {
       case line_kind::ends_at_once:
         at = read_line_end(cv, at, end);
         continue;
       case line_kind::skipped:
         // Read as the character reader would: the rest of it changes nothing.
+        tier.skipping_lines = true;
         cv.state.line.line_open = true;
         cv.state.line.after_carriage_return = false;
         cv.state.line.phase = line_phase::skipping;
@@ -316,21 +356,33 @@ VORDAX32_NOINLINE const unsigned char* convert_lines(conversion& cv, template_ti
       case line_kind::has_address:
         break;
     }
-    const bool may_learn_here = may_learn(tier.line_policy, cv.state.line_number);
-    if (may_learn_here && fits_a_kept_template(tier, cv, at, end)) continue;
-    if (may_learn_here) {
+    checked_template& first = tier.lines[tier.order[0]];
+    if (tier.skipping_lines) {
+      tier.skipping_lines = false;
+      if (first.vectors != 0) continue;  // which checks it against the first template
+    }
+    // The line breaks the first template (and, when the run took a
+    // successor here, the template before it), or there is none.
+    const unsigned char tried = note.at == at ? note.left : no_successor;
+    if (switch_to_a_kept_template(tier, cv, at, end, tried)) continue;
+    if (may_learn(tier.line_policy, cv.state.line_number)) {
       bool counted = false;
+      const unsigned char broke = tier.order[0];
       const bool learned = learn_line(tier, at, end, counted);
       if (counted) count_learning(tier.line_policy, cv.state.line_number);
-      if (learned) continue;
+      if (learned) {
+        if (tier.order[0] != broke) tier.lines[broke].successor = tier.order[0];
+        continue;
+      }
       if (!counted) return at;
     }
-    if (first.vectors == 0 || stop.breaks_at == 0) return at;
+    if (first.vectors == 0) return at;
     // The fields of the line that still hold as the first template has
     // them are settled; the walk goes on after them.
+    const template_view view = view_of(first);
     std::uint32_t address = 0;
-    static_cast<void>(fits_whole(first.layout, first.vectors, at, pairs, cv.out, address));
+    static_cast<void>(fits_whole<0>(view, at, pairs, cv.out, address));
     finish_line_values(first.layout, pairs, cv.out);
-    return at + settle_broken_line(cv, first.layout, pairs, stop.breaks_at);
+    return at + settle_broken_line(cv, first.layout, pairs, first_difference(view, at));
   }
 }

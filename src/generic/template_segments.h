@@ -20,11 +20,10 @@ VORDAX32_FORCE_INLINE const unsigned char* take_fitting_segments(conversion& cv,
                                                                  const unsigned char* end,
                                                                  bool& ran_short) {
   checked_template& c = tier.segment;
-  const line_template& t = c.layout;
+  const template_view t = view_of(c);
   const unsigned length = t.length;
-  const std::size_t values = t.value_count;
-  const unsigned vectors = c.vectors;
-  const std::size_t reach = vectors * vector_width;
+  const std::size_t values = c.layout.value_count;
+  const std::size_t reach = c.reach;
   const std::size_t need = values + template_store_overrun;
   unsigned char* const pairs = tier.pairs.data() + pairs_headroom;
   const auto text_left = static_cast<std::size_t>(end - at);
@@ -35,8 +34,8 @@ VORDAX32_FORCE_INLINE const unsigned char* take_fitting_segments(conversion& cv,
   std::size_t fitted = 0;
   for (; fitted < segments; ++fitted) {
     std::uint32_t unused_address = 0;
-    if (!fits_whole(t, vectors, at, pairs, out, unused_address)) break;
-    finish_line_values(t, pairs, out);
+    if (!fits_whole<0>(t, at, pairs, out, unused_address)) break;
+    finish_line_values(c.layout, pairs, out);
     out += values;
     at += length;
   }
@@ -79,8 +78,8 @@ VORDAX32_NOINLINE const unsigned char* take_segments(conversion& cv, template_ti
   for (unsigned b = 0; b < blocks.size(); ++b) classify(at + b * block_size, blocks[b]);
   count_learning(tier.segment_policy, cv.state.line_number);
   c.fitted = 0;
-  c.vectors =
-      learn_segment(c.layout, blocks.data(), blocks.size(), at) ? vectors_for(c.layout.length) : 0;
-  if (c.vectors == 0) return at;
+  c.vectors = 0;
+  if (!learn_segment(c.layout, blocks.data(), blocks.size(), at)) return at;
+  cut_into_vectors(c);
   return take_fitting_segments(cv, tier, at, end, ran_short);
 }

@@ -89,6 +89,16 @@ VORDAX32_AVX2_FUNCTION void finish_line_values(const line_template& /*t*/,
                                                const unsigned char* /*pairs*/,
                                                unsigned char* /*out*/) {}
 
+// The address of a line that fits the template `t`, whose address ends
+// within its first eight characters, from the digit pairs of its first
+// vector: the four pairs that hold it gathered by the template's shuffle.
+VORDAX32_AVX2_FUNCTION std::uint32_t line_address(__m256i first_pairs, const line_template& t) {
+  const __m128i gathered =
+      _mm_shuffle_epi8(_mm256_castsi256_si128(first_pairs),
+                       _mm_loadu_si128(reinterpret_cast<const __m128i*>(t.address_gather.data())));
+  return static_cast<std::uint32_t>(_mm_cvtsi128_si32(gathered));
+}
+
 // What the stores above write past the bytes they store.
 inline constexpr std::size_t field_store_overrun = 7;
 inline constexpr std::size_t template_store_overrun = 16;

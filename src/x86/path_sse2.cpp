@@ -7,6 +7,7 @@
 #include "generic/path_contract.h"
 #include "generic/plain_blocks.h"
 #include "generic/mask_walk.h"
+#include "generic/template_checks.h"
 #include "generic/template_lines.h"
 #include "generic/template_segments.h"
 #include "generic/block_converter.h"

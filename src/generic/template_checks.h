@@ -1,0 +1,167 @@
+// SPDX-License-Identifier: MIT
+// A line checked against a template (block/line_template.h) a vector at a
+// time: the line fits where its pattern (its characters, each digit made
+// pattern_digit) is the template's, up to the template's length. The check
+// that converts also finds the line's digit pairs on the way and stores its
+// values from them, so that a line that fits takes one pass and one branch.
+// Part of the generic stage: compiled once for each path, inside its namespace
+// (see generic/path_contract.h).
+
+#ifndef VORDAX32_PATH
+#error "the generic stage is compiled inside a path: include a path's begin header first"
+#endif
+
+// Cuts the template `c` into the path's vectors: as many as reach its last
+// digit; the characters after them are checked one at a time.
+inline void cut_into_vectors(checked_template& c) {
+  const line_template& t = c.layout;
+  unsigned digits_end = 0;
+  for (unsigned i = 0; i < t.length; ++i) {
+    if (t.pattern[i] == pattern_digit) digits_end = i + 1;
+  }
+  c.vectors = std::max(1u, static_cast<unsigned>((digits_end + vector_width - 1) / vector_width));
+  c.tail_start = c.vectors * static_cast<unsigned>(vector_width);
+  c.reach = std::max(c.tail_start, t.length);
+}
+
+// What a check reads of a template, taken into locals once for a run of
+// lines: the stores of the bytes could alias the template's members, and
+// would have them loaded again after each line.
+struct template_view {
+  const line_template* layout;
+  const unsigned char* pattern;
+  const unsigned char* past_end;
+  unsigned vectors;
+  unsigned tail_start;
+  unsigned length;
+  unsigned address_end;
+};
+
+VORDAX32_FORCE_INLINE template_view view_of(const checked_template& c) {
+  return template_view{.layout = &c.layout,
+                       .pattern = c.layout.pattern.data(),
+                       .past_end = c.layout.past_end.data(),
+                       .vectors = c.vectors,
+                       .tail_start = c.tail_start,
+                       .length = c.layout.length,
+                       .address_end = c.layout.address_end};
+}
+
+// Whether the characters of the line at `line` after the vectors are the
+// template's: there the template holds no digit.
+VORDAX32_FORCE_INLINE bool tail_fits(const template_view& t, const unsigned char* line) {
+  bool same = true;
+  for (unsigned i = t.tail_start; i < t.length; ++i) same &= line[i] == t.pattern[i];
+  return same;
+}
+
+// Calls `check(v)` for each vector v of the template: unrolled for at most
+// `most_vectors` vectors, whose count is then known to be no greater, or in a
+// loop for 0.
+template <unsigned most_vectors, typename checker>
+VORDAX32_FORCE_INLINE void for_each_vector(const template_view& t, const checker& check) {
+  if constexpr (most_vectors != 0) {
+    [&]<unsigned... v>(std::integer_sequence<unsigned, v...>) VORDAX32_FORCE_INLINE_LAMBDA {
+      ((v == 0 || v < t.vectors ? check(v) : void()), ...);
+    }(std::make_integer_sequence<unsigned, most_vectors>());
+  } else {
+    for (unsigned v = 0; v < t.vectors; ++v) check(v);
+  }
+}
+
+// Checks the line at `line` against the template in one pass: compares its
+// pattern with the template's, a vector at a time, and stores its digit
+// pairs (into `pairs`) and the values at the template's positions (from `out`
+// on; see store_line_values). Returns whether every character fits, with
+// the line's address, as the template places it, in `address`.
+// `most_vectors` as for for_each_vector.
+template <unsigned most_vectors>
+VORDAX32_FORCE_INLINE bool fits_whole(const template_view& t, const unsigned char* line,
+                                      unsigned char* pairs, unsigned char* out,
+                                      std::uint32_t& address) {
+  const byte_vector digit = splat<byte_vector>(pattern_digit);
+  byte_vector fits = equal(digit, digit);
+  byte_vector values_before = splat<byte_vector>(0);
+  byte_vector first_pairs = values_before;
+  for_each_vector<most_vectors>(t, [&](unsigned v) VORDAX32_FORCE_INLINE_LAMBDA {
+    const std::size_t at = v * vector_width;
+    const byte_vector chars = load<byte_vector>(line + at);
+    const byte_vector digit_lanes = in_class<class_digit>(chars);
+    const byte_vector same =
+        equal(select(digit_lanes, digit, chars), load<byte_vector>(t.pattern + at));
+    fits = both(fits, either(same, load<byte_vector>(t.past_end + at)));
+    const byte_vector values = digit_values(chars, digit_lanes);
+    const byte_vector digit_pairs = pair_values(values, values_before);
+    values_before = values;
+    if (v == 0) first_pairs = digit_pairs;
+    store_line_values(digit_pairs, v, *t.layout, pairs, out);
+  });
+  address = t.address_end < 8 ? line_address(first_pairs, *t.layout)
+                              : template_address(t.address_end, pairs);
+  return all_of(fits) && (t.tail_start >= t.length || tail_fits(t, line));
+}
+
+// Whether the line at `line` fits the template whole, as fits_whole says,
+// without its pairs and values: for a kept template tried on a line.
+VORDAX32_FORCE_INLINE bool fits_pattern(const template_view& t, const unsigned char* line) {
+  const byte_vector digit = splat<byte_vector>(pattern_digit);
+  byte_vector fits = equal(digit, digit);
+  for (unsigned v = 0; v < t.vectors; ++v) {
+    const std::size_t at = v * vector_width;
+    const byte_vector chars = load<byte_vector>(line + at);
+    const byte_vector same =
+        equal(select(in_class<class_digit>(chars), digit, chars), load<byte_vector>(t.pattern + at));
+    fits = both(fits, either(same, load<byte_vector>(t.past_end + at)));
+  }
+  return all_of(fits) && tail_fits(t, line);
+}
+
+// The first character of the line at `line` that does not fit the template,
+// or its length when every one does.
+inline unsigned first_difference(const template_view& t, const unsigned char* line) {
+  const byte_vector digit = splat<byte_vector>(pattern_digit);
+  for (unsigned v = 0; v < t.vectors; ++v) {
+    const std::size_t at = v * vector_width;
+    const byte_vector chars = load<byte_vector>(line + at);
+    const byte_vector same =
+        equal(select(in_class<class_digit>(chars), digit, chars), load<byte_vector>(t.pattern + at));
+    const std::uint64_t fits = bit_mask(either(same, load<byte_vector>(t.past_end + at)));
+    const std::uint64_t differ = ~fits & bits_below(vector_width);
+    if (differ != 0) return static_cast<unsigned>(at) + lowest(differ);
+  }
+  for (unsigned i = t.tail_start; i < t.length; ++i) {
+    if (line[i] != t.pattern[i]) return i;
+  }
+  return t.length;
+}
+
+// Whether a line that does not fit the template whole has ended all the
+// same, at a carriage return where the template's line end starts with one:
+// then it fits up to `d`, past the carriage return.
+VORDAX32_FORCE_INLINE bool ends_early(const template_view& t, const unsigned char* line,
+                                      unsigned& d) {
+  const unsigned fields_end = t.layout->fields_end;
+  if (t.pattern[fields_end] != '\r' || line[fields_end] != '\r') return false;
+  d = first_difference(t, line);
+  return d > fields_end;
+}
+
+// Whether the characters of the line at `at` that tell most layouts apart,
+// its first separator and its line end, are the template's.
+VORDAX32_FORCE_INLINE bool first_characters_fit(const template_view& t, const unsigned char* at) {
+  const unsigned fields_end = t.layout->fields_end;
+  return at[fields_end] == t.pattern[fields_end] &&
+         at[t.address_end + 1] == t.pattern[t.address_end + 1];
+}
+
+// Whether the kept template `c` may fit the line at `at`, with its values at
+// `out`: the text holds what its check reads, the room holds its values, and
+// a few of its characters (its first separator and its line end) are the
+// line's, which tells most other layouts apart at once.
+VORDAX32_FORCE_INLINE bool may_fit(const checked_template& c, const unsigned char* at,
+                                   const unsigned char* end, const unsigned char* out,
+                                   const unsigned char* out_end) {
+  return c.vectors != 0 && end - at >= static_cast<std::ptrdiff_t>(c.reach) &&
+         out_end - out >= static_cast<std::ptrdiff_t>(c.layout.value_count + template_store_overrun) &&
+         first_characters_fit(view_of(c), at);
+}
