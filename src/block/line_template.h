@@ -42,9 +42,6 @@ inline constexpr unsigned max_template_values = max_template_length / 2;
 // for character i.
 using line_bits = std::array<std::uint64_t, template_blocks>;
 
-// The character that stands for every digit in a template's pattern.
-inline constexpr unsigned char pattern_digit = '0';
-
 struct template_field {
   std::uint16_t first;  // its first character, from the line's start
   std::uint16_t end;    // its last
@@ -57,15 +54,17 @@ struct line_template {
   // its length.
   unsigned fields_end;
   bool ends_with_carriage_return;
-  // The line it was learned from with every digit made pattern_digit, then
-  // zeros: a line fits the template where its own pattern is the same.
-  std::array<unsigned char, max_template_length + block_size> pattern;
-  // 0x80 past the template's length, 0 before it: any character fits there,
-  // and bit 7 set is a yes to every path's answer (see generic/path_contract.h).
-  std::array<unsigned char, max_template_length + block_size> past_end;
+  // A line fits the template where each of its characters is the one that
+  // the template has (`characters`, where `exact` is 0xFF), or a digit (where
+  // `digits` is 0x80, bit 7 a yes to every path's answers; see
+  // generic/path_contract.h); past the template's length, both are 0 and any
+  // character fits.
+  std::array<unsigned char, max_template_length + block_size> characters;
+  std::array<unsigned char, max_template_length + block_size> exact;
+  std::array<unsigned char, max_template_length + block_size> digits;
   std::size_t value_count;
   std::array<std::uint16_t, max_template_values> value_ends;  // where each valid value ends
-  unsigned address_end;  // the address's last digit
+  unsigned address_end;                                       // the address's last digit
   // The shuffle that gathers the address's pairs, from the lowest byte:
   // pairs[end], pairs[end - 2], pairs[end - 4], pairs[end - 6] (0x80, which
   // gives 0, before the line's start).

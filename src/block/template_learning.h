@@ -60,25 +60,44 @@ inline constexpr auto bytes_of_bits = [] {
   return words;
 }();
 
-// The template's pattern and past_end, for the `length` characters at `text`
-// whose digits `digits` gives: eight characters a step, each group's digits
-// made pattern_digit at once.
-inline void take_pattern(line_template& t, const line_bits& digits, const unsigned char* text,
-                         unsigned length) {
-  std::memcpy(t.pattern.data(), text, length);
-  std::memset(t.pattern.data() + length, 0, t.pattern.size() - length);
-  constexpr std::uint64_t all_digits = pattern_digit * std::uint64_t{0x0101010101010101u};
+// The template's characters and the masks that say how a line must match
+// them, for the `length` characters at `text` whose digits `digits` gives:
+// eight characters a step, from each group's eight bits of `digits`.
+inline void take_characters(line_template& t, const line_bits& digits, const unsigned char* text,
+                            unsigned length) {
+  std::memcpy(t.characters.data(), text, length);
+  std::memset(t.characters.data() + length, 0, t.characters.size() - length);
+  std::memset(t.exact.data(), 0, t.exact.size());
+  std::memset(t.digits.data(), 0, t.digits.size());
+  constexpr std::uint64_t bit_7 = std::uint64_t{0x8080808080808080u};
   for (unsigned group = 0; group * 8 < length; ++group) {
-    const std::uint64_t lanes = bytes_of_bits[digits[group / 8] >> (group % 8 * 8) & 0xFF];
-    unsigned char* const at = t.pattern.data() + group * 8;
-    std::uint64_t word = 0;
-    std::memcpy(&word, at, sizeof word);
-    word = (word & ~lanes) | (all_digits & lanes);
-    std::memcpy(at, &word, sizeof word);
+    const std::uint64_t digit_bytes = bytes_of_bits[digits[group / 8] >> (group % 8 * 8) & 0xFF];
+    const unsigned in_line = std::min(8u, length - group * 8);
+    const std::uint64_t line_bytes = bytes_of_bits[(1u << in_line) - 1];
+    const std::uint64_t exact = ~digit_bytes & line_bytes;
+    const std::uint64_t required = digit_bytes & line_bytes & bit_7;
+    std::memcpy(t.exact.data() + group * 8, &exact, sizeof exact);
+    std::memcpy(t.digits.data() + group * 8, &required, sizeof required);
   }
-  std::memset(t.past_end.data(), 0, length);
-  std::memset(t.past_end.data() + length, 0x80, t.past_end.size() - length);
   t.length = length;
+}
+
+// The `length` characters at `text` with every digit that `digits` gives
+// made '0', into `normal`: text whose digits stand for each other.
+inline void take_normal_form(std::uint8_t* normal, const line_bits& digits,
+                             const unsigned char* text, unsigned length) {
+  std::memcpy(normal, text, length);
+  constexpr std::uint64_t zeros = std::uint64_t{0x3030303030303030u};
+  for (unsigned group = 0; group * 8 + 8 <= length; ++group) {
+    const std::uint64_t digit_bytes = bytes_of_bits[digits[group / 8] >> (group % 8 * 8) & 0xFF];
+    std::uint64_t word = 0;
+    std::memcpy(&word, normal + group * 8, sizeof word);
+    word = (word & ~digit_bytes) | (zeros & digit_bytes);
+    std::memcpy(normal + group * 8, &word, sizeof word);
+  }
+  for (unsigned i = length / 8 * 8; i < length; ++i) {
+    if (bit_of(digits, i)) normal[i] = '0';
+  }
 }
 
 // The shuffles of the gather, from the template's value ends, for the groups
@@ -168,7 +187,7 @@ inline bool learn_template(line_template& t, const classified_block* blocks, uns
   if (t.field_count > 1 && !last.valid && last.end + 1u < line_end) {
     ++t.bad_fields;  // a bad last field, then blanks
   }
-  template_learning::take_pattern(t, masks.digits, text, extent.length);
+  template_learning::take_characters(t, masks.digits, text, extent.length);
   template_learning::plan_gathers(t);
   return true;
 }
@@ -196,7 +215,8 @@ inline bool learn_segment(line_template& t, const classified_block* blocks, unsi
   }
   const unsigned available = std::min(count * 64, max_segment_length + 1);
   if (next_bit(plain, 0, available) < available || !bit_of(field_starts, 0)) return false;
-  template_learning::take_pattern(t, masks.digits, text, available);
+  std::array<std::uint8_t, max_segment_length + 1> normal{};
+  template_learning::take_normal_form(normal.data(), masks.digits, text, available);
   constexpr unsigned fields_a_period = 8;  // at the most
   unsigned period = 0;
   for (unsigned fields = 1; fields <= fields_a_period; ++fields) {
@@ -207,7 +227,7 @@ inline bool learn_segment(line_template& t, const classified_block* blocks, unsi
     // Every character as the one a period before it, digits standing for
     // each other; and a blank at the end.
     if (bit_of(masks.digits, length - 1) ||
-        std::memcmp(t.pattern.data() + period, t.pattern.data(), length - period) != 0) {
+        std::memcmp(normal.data() + period, normal.data(), length - period) != 0) {
       continue;
     }
     t.fields_end = length;
@@ -220,11 +240,10 @@ inline bool learn_segment(line_template& t, const classified_block* blocks, unsi
       const unsigned end = next_bit(masks.gaps, first, length) - 1;
       t.value_ends[t.value_count++] = static_cast<std::uint16_t>(end);
     }
-    template_learning::take_pattern(t, masks.digits, text, length);
+    template_learning::take_characters(t, masks.digits, text, length);
     template_learning::plan_gathers(t);
     return true;
   }
-  t.length = 0;
   return false;
 }
 

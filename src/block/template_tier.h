@@ -90,11 +90,11 @@ inline void count_learning(template_policy& p, std::uint64_t line_number) {
 // it was learned; and which kept template fitted last after it broke.
 struct checked_template {
   line_template layout;
-  unsigned vectors;        // 0: no template
-  unsigned tail_start;     // vectors * the path's vector width
-  unsigned reach;          // the characters that a check reads: the longer of the two
-  std::uint64_t fitted;    // lines (or segments) converted by it
-  unsigned char successor; // in template_tier::lines; no_successor when none
+  unsigned vectors;         // 0: no template
+  unsigned tail_start;      // vectors * the path's vector width
+  unsigned reach;           // the characters that a check reads: the longer of the two
+  std::uint64_t fitted;     // lines (or segments) converted by it
+  unsigned char successor;  // in template_tier::lines; no_successor when none
 };
 
 inline constexpr unsigned char no_successor = 0xFF;

@@ -43,7 +43,14 @@ VORDAX32_FORCE_INLINE void finish_line_values(const line_template& t, const unsi
   // compiler knows, and have it loaded again.)
   const std::size_t count = t.value_count;
   const std::uint16_t* const ends = t.value_ends.data();
-  for (std::size_t i = 0; i < count; ++i) out[i] = pairs[ends[i]];
+  std::size_t i = 0;
+  for (; i + 4 <= count; i += 4) {  // four a step: the loop costs as much as a store
+    out[i] = pairs[ends[i]];
+    out[i + 1] = pairs[ends[i + 1]];
+    out[i + 2] = pairs[ends[i + 2]];
+    out[i + 3] = pairs[ends[i + 3]];
+  }
+  for (; i < count; ++i) out[i] = pairs[ends[i]];
 }
 
 // The address of a line that fits the template `t`, whose address ends

@@ -20,25 +20,27 @@
 //   load<byte_vector>(p)        the vector_width characters at p
 //   store(v, p)                 the vector's lanes at p
 //   splat<byte_vector>(b)       every lane b
-//   equal(a, b)                 the answer, for each lane, whether a and b agree
 //   in_class<class_bit>(v)      the answer, for each lane, whether its
 //                               character is in the class (lines/character_classes.h)
-//   both(a, b), either(a, b)    answers combined, lane by lane
-//   all_of(answers)             whether every lane's answer is yes
+//   bit_and, bit_or, bit_xor(a, b), bit_and_not(a, b)
+//                               lane by lane: a & b, a | b, a ^ b, a & ~b
+//   none(v)                     whether every lane is 0
+//   nonzero_lanes(v)            the answer, for each lane, whether it is not 0
 //   bit_mask(answers)           the answers as bits, lane i as bit i
-//   select(answers, a, b)       each lane from a where the answer is yes, else from b
 //   digit_values(v, digits)     each lane's digit value, 0 where in_class<class_digit>
 //                               said no
 //   pair_values(values, before) each lane's digit pair: 16 times the value of
 //                               the lane before (the last lane of `before`
 //                               for lane 0) plus its own
-//   first_lanes(v)              lanes 0 to 7 as a word, lane i at bits 8i
 //   classify(text, block)       a classified_block of the 64 characters at text
 //   store_field_bytes(block, ends, out)
 //                               the byte of every field that ends at a bit of
 //                               `ends`, in order, from out on; returns the
 //                               position after them; writes at most
 //                               field_store_overrun bytes past them
+//   line_address(pairs_v, t)    the address of a line that fits t, whose address
+//                               ends within its first 8 characters, from the
+//                               digit pairs of its first vector
 //   store_line_values(pairs_v, v, t, pairs, out), finish_line_values(t, pairs, out)
 //                               the values of a line that fits the template t,
 //                               from its digit pairs, vector v's as they are
@@ -47,9 +49,10 @@
 //                               that breaks the template; together they write at
 //                               most template_store_overrun bytes past the values
 // An answer is read from bit 7 of its lane: yes is a lane of all ones from the
-// x86 paths' comparisons, and 0x80 from the portable one's; a lane of 0x80 is
-// a yes on every path, as the templates' past_end holds. The tests hold every
-// path to the portable one, and the portable one to the character reader.
+// x86 paths' comparisons, and 0x80 from the portable one's; the templates'
+// `digits` hold 0x80, which bit_and_not takes from either. The tests hold
+// every path to the portable one, and the portable one to the character
+// reader.
 
 #ifndef VORDAX32_PATH
 #error "the generic stage is compiled inside a path: include a path's begin header first"
@@ -63,21 +66,22 @@ static_assert(requires(byte_vector v, const unsigned char* from, unsigned char* 
   v = load<byte_vector>(from);
   store(v, to);
   v = splat<byte_vector>(0);
-  v = equal(v, v);
   v = in_class<class_digit>(v);
-  v = both(v, v);
-  v = either(v, v);
-  { all_of(v) } -> std::same_as<bool>;
+  v = bit_and(v, v);
+  v = bit_or(v, v);
+  v = bit_xor(v, v);
+  v = bit_and_not(v, v);
+  { none(v) } -> std::same_as<bool>;
+  v = nonzero_lanes(v);
   { bit_mask(v) } -> std::same_as<std::uint64_t>;
-  v = select(v, v, v);
   v = digit_values(v, v);
   v = pair_values(v, v);
-  { first_lanes(v) } -> std::same_as<std::uint64_t>;
 });
 static_assert(requires(const unsigned char* text, classified_block& block, std::uint64_t ends,
                        unsigned char* out, const line_template& t, byte_vector v) {
   classify(text, block);
   { store_field_bytes(block, ends, out) } -> std::same_as<unsigned char*>;
+  { line_address(v, t) } -> std::same_as<std::uint32_t>;
   store_line_values(v, 0u, t, out, out);
   finish_line_values(t, text, out);
 });

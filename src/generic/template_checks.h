@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: MIT
 // A line checked against a template (block/line_template.h) a vector at a
-// time: the line fits where its pattern (its characters, each digit made
-// pattern_digit) is the template's, up to the template's length. The check
-// that converts also finds the line's digit pairs on the way and stores its
-// values from them, so that a line that fits takes one pass and one branch.
+// time: each of its characters must be the template's where the template
+// says `exact`, and a digit where it says `digits`; what the two miss is
+// gathered over the line's vectors, and the line fits when nothing is
+// missed. The check that converts also finds the line's digit pairs on the
+// way and stores its values from them, so that a line that fits takes one
+// pass and one branch.
 // Part of the generic stage: compiled once for each path, inside its namespace
 // (see generic/path_contract.h).
 
@@ -17,7 +19,7 @@ inline void cut_into_vectors(checked_template& c) {
   const line_template& t = c.layout;
   unsigned digits_end = 0;
   for (unsigned i = 0; i < t.length; ++i) {
-    if (t.pattern[i] == pattern_digit) digits_end = i + 1;
+    if (t.digits[i] != 0) digits_end = i + 1;
   }
   c.vectors = std::max(1u, static_cast<unsigned>((digits_end + vector_width - 1) / vector_width));
   c.tail_start = c.vectors * static_cast<unsigned>(vector_width);
@@ -29,8 +31,9 @@ inline void cut_into_vectors(checked_template& c) {
 // would have them loaded again after each line.
 struct template_view {
   const line_template* layout;
-  const unsigned char* pattern;
-  const unsigned char* past_end;
+  const unsigned char* characters;
+  const unsigned char* exact;
+  const unsigned char* digits;
   unsigned vectors;
   unsigned tail_start;
   unsigned length;
@@ -39,8 +42,9 @@ struct template_view {
 
 VORDAX32_FORCE_INLINE template_view view_of(const checked_template& c) {
   return template_view{.layout = &c.layout,
-                       .pattern = c.layout.pattern.data(),
-                       .past_end = c.layout.past_end.data(),
+                       .characters = c.layout.characters.data(),
+                       .exact = c.layout.exact.data(),
+                       .digits = c.layout.digits.data(),
                        .vectors = c.vectors,
                        .tail_start = c.tail_start,
                        .length = c.layout.length,
@@ -51,7 +55,7 @@ VORDAX32_FORCE_INLINE template_view view_of(const checked_template& c) {
 // template's: there the template holds no digit.
 VORDAX32_FORCE_INLINE bool tail_fits(const template_view& t, const unsigned char* line) {
   bool same = true;
-  for (unsigned i = t.tail_start; i < t.length; ++i) same &= line[i] == t.pattern[i];
+  for (unsigned i = t.tail_start; i < t.length; ++i) same &= line[i] == t.characters[i];
   return same;
 }
 
@@ -63,33 +67,40 @@ VORDAX32_FORCE_INLINE void for_each_vector(const template_view& t, const checker
   if constexpr (most_vectors != 0) {
     [&]<unsigned... v>(std::integer_sequence<unsigned, v...>) VORDAX32_FORCE_INLINE_LAMBDA {
       ((v == 0 || v < t.vectors ? check(v) : void()), ...);
-    }(std::make_integer_sequence<unsigned, most_vectors>());
+    }
+    (std::make_integer_sequence<unsigned, most_vectors>());
   } else {
     for (unsigned v = 0; v < t.vectors; ++v) check(v);
   }
 }
 
-// Checks the line at `line` against the template in one pass: compares its
-// pattern with the template's, a vector at a time, and stores its digit
-// pairs (into `pairs`) and the values at the template's positions (from `out`
-// on; see store_line_values). Returns whether every character fits, with
-// the line's address, as the template places it, in `address`.
-// `most_vectors` as for for_each_vector.
+// What the characters of vector v of the line fail of the template: lanes
+// that are not 0 where a character is not the template's, or no digit where
+// the template wants one. `digit_lanes` is in_class<class_digit>(chars).
+VORDAX32_FORCE_INLINE byte_vector misses(const template_view& t, std::size_t at, byte_vector chars,
+                                         byte_vector digit_lanes) {
+  const byte_vector other = bit_and(bit_xor(chars, load<byte_vector>(t.characters + at)),
+                                    load<byte_vector>(t.exact + at));
+  return bit_or(other, bit_and_not(load<byte_vector>(t.digits + at), digit_lanes));
+}
+
+// Checks the line at `line` against the template in one pass, a vector at a
+// time, and stores its digit pairs (into `pairs`) and the values at the
+// template's positions (from `out` on; see store_line_values). Returns
+// whether every character fits, with the line's address, as the template
+// places it, in `address`. `most_vectors` as for for_each_vector.
 template <unsigned most_vectors>
 VORDAX32_FORCE_INLINE bool fits_whole(const template_view& t, const unsigned char* line,
                                       unsigned char* pairs, unsigned char* out,
                                       std::uint32_t& address) {
-  const byte_vector digit = splat<byte_vector>(pattern_digit);
-  byte_vector fits = equal(digit, digit);
-  byte_vector values_before = splat<byte_vector>(0);
-  byte_vector first_pairs = values_before;
+  byte_vector missed = splat<byte_vector>(0);
+  byte_vector values_before = missed;
+  byte_vector first_pairs = missed;
   for_each_vector<most_vectors>(t, [&](unsigned v) VORDAX32_FORCE_INLINE_LAMBDA {
     const std::size_t at = v * vector_width;
     const byte_vector chars = load<byte_vector>(line + at);
     const byte_vector digit_lanes = in_class<class_digit>(chars);
-    const byte_vector same =
-        equal(select(digit_lanes, digit, chars), load<byte_vector>(t.pattern + at));
-    fits = both(fits, either(same, load<byte_vector>(t.past_end + at)));
+    missed = bit_or(missed, misses(t, at, chars, digit_lanes));
     const byte_vector values = digit_values(chars, digit_lanes);
     const byte_vector digit_pairs = pair_values(values, values_before);
     values_before = values;
@@ -98,39 +109,33 @@ VORDAX32_FORCE_INLINE bool fits_whole(const template_view& t, const unsigned cha
   });
   address = t.address_end < 8 ? line_address(first_pairs, *t.layout)
                               : template_address(t.address_end, pairs);
-  return all_of(fits) && (t.tail_start >= t.length || tail_fits(t, line));
+  return none(missed) && (t.tail_start >= t.length || tail_fits(t, line));
 }
 
 // Whether the line at `line` fits the template whole, as fits_whole says,
 // without its pairs and values: for a kept template tried on a line.
-VORDAX32_FORCE_INLINE bool fits_pattern(const template_view& t, const unsigned char* line) {
-  const byte_vector digit = splat<byte_vector>(pattern_digit);
-  byte_vector fits = equal(digit, digit);
+VORDAX32_FORCE_INLINE bool fits_without_values(const template_view& t, const unsigned char* line) {
+  byte_vector missed = splat<byte_vector>(0);
   for (unsigned v = 0; v < t.vectors; ++v) {
     const std::size_t at = v * vector_width;
     const byte_vector chars = load<byte_vector>(line + at);
-    const byte_vector same =
-        equal(select(in_class<class_digit>(chars), digit, chars), load<byte_vector>(t.pattern + at));
-    fits = both(fits, either(same, load<byte_vector>(t.past_end + at)));
+    missed = bit_or(missed, misses(t, at, chars, in_class<class_digit>(chars)));
   }
-  return all_of(fits) && tail_fits(t, line);
+  return none(missed) && tail_fits(t, line);
 }
 
 // The first character of the line at `line` that does not fit the template,
 // or its length when every one does.
 inline unsigned first_difference(const template_view& t, const unsigned char* line) {
-  const byte_vector digit = splat<byte_vector>(pattern_digit);
   for (unsigned v = 0; v < t.vectors; ++v) {
     const std::size_t at = v * vector_width;
     const byte_vector chars = load<byte_vector>(line + at);
-    const byte_vector same =
-        equal(select(in_class<class_digit>(chars), digit, chars), load<byte_vector>(t.pattern + at));
-    const std::uint64_t fits = bit_mask(either(same, load<byte_vector>(t.past_end + at)));
-    const std::uint64_t differ = ~fits & bits_below(vector_width);
+    const std::uint64_t differ =
+        bit_mask(nonzero_lanes(misses(t, at, chars, in_class<class_digit>(chars))));
     if (differ != 0) return static_cast<unsigned>(at) + lowest(differ);
   }
   for (unsigned i = t.tail_start; i < t.length; ++i) {
-    if (line[i] != t.pattern[i]) return i;
+    if (line[i] != t.characters[i]) return i;
   }
   return t.length;
 }
@@ -141,7 +146,7 @@ inline unsigned first_difference(const template_view& t, const unsigned char* li
 VORDAX32_FORCE_INLINE bool ends_early(const template_view& t, const unsigned char* line,
                                       unsigned& d) {
   const unsigned fields_end = t.layout->fields_end;
-  if (t.pattern[fields_end] != '\r' || line[fields_end] != '\r') return false;
+  if (t.characters[fields_end] != '\r' || line[fields_end] != '\r') return false;
   d = first_difference(t, line);
   return d > fields_end;
 }
@@ -150,8 +155,8 @@ VORDAX32_FORCE_INLINE bool ends_early(const template_view& t, const unsigned cha
 // its first separator and its line end, are the template's.
 VORDAX32_FORCE_INLINE bool first_characters_fit(const template_view& t, const unsigned char* at) {
   const unsigned fields_end = t.layout->fields_end;
-  return at[fields_end] == t.pattern[fields_end] &&
-         at[t.address_end + 1] == t.pattern[t.address_end + 1];
+  return at[fields_end] == t.characters[fields_end] &&
+         at[t.address_end + 1] == t.characters[t.address_end + 1];
 }
 
 // Whether the kept template `c` may fit the line at `at`, with its values at
@@ -162,6 +167,7 @@ VORDAX32_FORCE_INLINE bool may_fit(const checked_template& c, const unsigned cha
                                    const unsigned char* end, const unsigned char* out,
                                    const unsigned char* out_end) {
   return c.vectors != 0 && end - at >= static_cast<std::ptrdiff_t>(c.reach) &&
-         out_end - out >= static_cast<std::ptrdiff_t>(c.layout.value_count + template_store_overrun) &&
+         out_end - out >=
+             static_cast<std::ptrdiff_t>(c.layout.value_count + template_store_overrun) &&
          first_characters_fit(view_of(c), at);
 }

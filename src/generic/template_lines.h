@@ -71,7 +71,7 @@ VORDAX32_FORCE_INLINE const unsigned char* run_fitting_lines(conversion& cv, tem
   std::ptrdiff_t reach = 0;
   std::ptrdiff_t need = 0;
   std::uint64_t lines_before = line_number;  // when `c` was taken
-  const auto take_template = [&](checked_template& next) {
+  const auto take_template = [&](checked_template& next) VORDAX32_FORCE_INLINE_LAMBDA {
     if (c != nullptr) c->fitted += line_number - lines_before;
     lines_before = line_number;
     c = &next;
@@ -91,7 +91,7 @@ VORDAX32_FORCE_INLINE const unsigned char* run_fitting_lines(conversion& cv, tem
   constexpr std::ptrdiff_t watch_runs_shorter_than = 16;
   std::uint32_t address = 0;
   // One line fitted: its bytes, its warnings, the count goes on from it.
-  const auto take_line = [&](unsigned used) {
+  const auto take_line = [&](unsigned used) VORDAX32_FORCE_INLINE_LAMBDA {
     finish_line_values(c->layout, pairs, out);
     const bool mismatch = address_seen && address != expected;
     out += values;
@@ -292,7 +292,7 @@ VORDAX32_FORCE_INLINE bool kept_template_fits(const checked_template& c, const c
   if (!may_fit(c, at, end, cv.out, cv.out_end)) return false;
   const template_view view = view_of(c);
   unsigned d = 0;
-  return fits_pattern(view, at) || ends_early(view, at, d);
+  return fits_without_values(view, at) || ends_early(view, at, d);
 }
 
 // The line at `at` broke the first kept template, and the template that

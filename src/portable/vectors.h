@@ -152,21 +152,19 @@ VORDAX32_FORCE_INLINE std::uint64_t bit_mask(std::uint64_t answers) {
   return gather_bit_7(answers);
 }
 
-// Lane by lane: `if_yes` where `answers` says yes, `if_no` elsewhere (an
-// answer lane is 0x80 or 0, so times 0xFF / 0x80 it fills its lane).
-VORDAX32_FORCE_INLINE std::uint64_t select(std::uint64_t answers, std::uint64_t if_yes,
-                                           std::uint64_t if_no) {
-  const std::uint64_t lanes = (answers >> 7) * 0xFF;
-  return (if_yes & lanes) | (if_no & ~lanes);
-}
+// Lane by lane; an answer's bit 7 stays an answer.
+VORDAX32_FORCE_INLINE std::uint64_t bit_and(std::uint64_t a, std::uint64_t b) { return a & b; }
+VORDAX32_FORCE_INLINE std::uint64_t bit_or(std::uint64_t a, std::uint64_t b) { return a | b; }
+VORDAX32_FORCE_INLINE std::uint64_t bit_xor(std::uint64_t a, std::uint64_t b) { return a ^ b; }
+VORDAX32_FORCE_INLINE std::uint64_t bit_and_not(std::uint64_t a, std::uint64_t b) { return a & ~b; }
 
-// Answers combined, lane by lane; past_end's 0x80 lanes are answers too.
-VORDAX32_FORCE_INLINE std::uint64_t both(std::uint64_t a, std::uint64_t b) { return a & b; }
-VORDAX32_FORCE_INLINE std::uint64_t either(std::uint64_t a, std::uint64_t b) { return a | b; }
+// Whether every lane is 0.
+VORDAX32_FORCE_INLINE bool none(std::uint64_t v) { return v == 0; }
 
-// Whether every lane's answer is yes.
-VORDAX32_FORCE_INLINE bool all_of(std::uint64_t answers) {
-  return (answers & each_lane(0x80)) == each_lane(0x80);
+// Bit 7 of each lane set where the lane is not 0: its low seven bits, plus
+// 0x7F, reach bit 7 (nothing carries into the next lane), or its bit 7 is set.
+VORDAX32_FORCE_INLINE std::uint64_t nonzero_lanes(std::uint64_t v) {
+  return (((v & each_lane(0x7F)) + each_lane(0x7F)) | v) & each_lane(0x80);
 }
 
 // Lanes 0 to 7 as a word, lane i at bits 8i: the word itself.

@@ -84,24 +84,27 @@ VORDAX32_AVX2_FUNCTION std::uint64_t bit_mask(__m256i v) {
   return static_cast<std::uint32_t>(_mm256_movemask_epi8(v));
 }
 
-// Lane by lane: `if_yes` where `answers` says yes, `if_no` elsewhere.
-VORDAX32_FORCE_INLINE __m128i select(__m128i answers, __m128i if_yes, __m128i if_no) {
-  return _mm_or_si128(_mm_and_si128(answers, if_yes), _mm_andnot_si128(answers, if_no));
-}
-VORDAX32_AVX2_FUNCTION __m256i select(__m256i answers, __m256i if_yes, __m256i if_no) {
-  return _mm256_blendv_epi8(if_no, if_yes, answers);
+VORDAX32_FORCE_INLINE __m128i bit_xor(__m128i a, __m128i b) { return _mm_xor_si128(a, b); }
+VORDAX32_AVX2_FUNCTION __m256i bit_xor(__m256i a, __m256i b) { return _mm256_xor_si256(a, b); }
+// a & ~b.
+VORDAX32_FORCE_INLINE __m128i bit_and_not(__m128i a, __m128i b) { return _mm_andnot_si128(b, a); }
+VORDAX32_AVX2_FUNCTION __m256i bit_and_not(__m256i a, __m256i b) {
+  return _mm256_andnot_si256(b, a);
 }
 
-// Answers combined, lane by lane. An answer is read from bit 7 of its lane
-// (bit_mask, all_of), so a lane of 0x80 is a yes too.
-VORDAX32_FORCE_INLINE __m128i both(__m128i a, __m128i b) { return _mm_and_si128(a, b); }
-VORDAX32_AVX2_FUNCTION __m256i both(__m256i a, __m256i b) { return _mm256_and_si256(a, b); }
-VORDAX32_FORCE_INLINE __m128i either(__m128i a, __m128i b) { return _mm_or_si128(a, b); }
-VORDAX32_AVX2_FUNCTION __m256i either(__m256i a, __m256i b) { return _mm256_or_si256(a, b); }
+// Whether every lane is 0. (SSE2 has no test of a whole vector.)
+VORDAX32_FORCE_INLINE bool none(__m128i v) {
+  return _mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_setzero_si128())) == 0xFFFF;
+}
+VORDAX32_AVX2_FUNCTION bool none(__m256i v) { return _mm256_testz_si256(v, v) != 0; }
 
-// Whether every lane's answer is yes.
-VORDAX32_FORCE_INLINE bool all_of(__m128i answers) { return _mm_movemask_epi8(answers) == 0xFFFF; }
-VORDAX32_AVX2_FUNCTION bool all_of(__m256i answers) { return _mm256_movemask_epi8(answers) == -1; }
+// Each lane 0xFF where it is not 0, 0 where it is.
+VORDAX32_FORCE_INLINE __m128i nonzero_lanes(__m128i v) {
+  return _mm_xor_si128(_mm_cmpeq_epi8(v, _mm_setzero_si128()), _mm_set1_epi8(-1));
+}
+VORDAX32_AVX2_FUNCTION __m256i nonzero_lanes(__m256i v) {
+  return _mm256_xor_si256(_mm256_cmpeq_epi8(v, _mm256_setzero_si256()), _mm256_set1_epi8(-1));
+}
 
 // Lanes 0 to 7 as a word, lane i at bits 8i.
 VORDAX32_FORCE_INLINE std::uint64_t first_lanes(__m128i v) {
