@@ -227,15 +227,28 @@ VORDAX32_FORCE_INLINE bool is_line_end_character(unsigned char ch) {
 
 // The rest of a line that is being skipped (it has no address, or a NUL ended
 // its fields) changes nothing up to its line end: where the next line feed,
-// carriage return or 0x1A stands, or `end`.
+// carriage return or 0x1A stands, or `end`. A vector at a time, then a
+// character at a time.
 inline const unsigned char* end_of_skipped_line(const unsigned char* text,
                                                 const unsigned char* end) {
-  for (const unsigned char stop :
-       {static_cast<unsigned char>('\n'), static_cast<unsigned char>('\r'), end_of_data}) {
-    const void* found = std::memchr(text, stop, static_cast<std::size_t>(end - text));
-    if (found != nullptr) end = static_cast<const unsigned char*>(found);
+  for (; end - text >= static_cast<std::ptrdiff_t>(vector_width); text += vector_width) {
+    const byte_vector chars = load<byte_vector>(text);
+    const std::uint64_t stops = bit_mask(
+        bit_or(bit_or(in_class<class_line_feed>(chars), in_class<class_carriage_return>(chars)),
+               in_class<class_end_of_data>(chars)));
+    if (stops != 0) return text + lowest(stops);
   }
-  return end;
+  constexpr unsigned char stop = class_line_feed | class_carriage_return | class_end_of_data;
+  while (text < end && (character_classes[*text] & stop) == 0) ++text;
+  return text;
+}
+
+// The line feed or carriage return at `at` ends a line whose fields have
+// ended, and that owes no warning, as the character reader ends it.
+VORDAX32_FORCE_INLINE void end_line_without_warnings(conversion& cv, unsigned char line_end) {
+  ++cv.state.line_number;
+  cv.state.line = line_progress{};
+  cv.state.line.after_carriage_return = line_end == '\r';
 }
 
 // Reads the line end at `at` through the character reader, with the line's
@@ -349,7 +362,7 @@ VORDAX32_NOINLINE const unsigned char* convert_lines(conversion& cv, template_ti
         cv.state.line.phase = line_phase::skipping;
         at = end_of_skipped_line(at, end);
         if (at == end || *at == end_of_data) return at;
-        at = read_line_end(cv, at, end);
+        end_line_without_warnings(cv, *at++);
         continue;
       case line_kind::unknown:
         return at;
