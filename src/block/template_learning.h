@@ -60,19 +60,54 @@ inline constexpr auto bytes_of_bits = [] {
   return words;
 }();
 
+// Calls `field(first, end)` for each field before `line_end`, in order: the
+// starts and ends of the runs of field characters, a block's at a time.
+template <typename visitor>
+inline void for_each_field(const line_masks& m, unsigned line_end, const visitor& field) {
+  const unsigned count = (line_end + 63) / 64;
+  std::uint64_t carry = 0;  // the last character of the block before is a field's
+  unsigned first = 0;
+  for (unsigned b = 0; b < count; ++b) {
+    const std::uint64_t in_line = bits_below(line_end - 64 * b);
+    const std::uint64_t fields = m.fields[b] & in_line;
+    const std::uint64_t next = b + 1 < count ? m.fields[b + 1] & 1 : 0;
+    std::uint64_t starts = fields & ~(fields << 1 | carry);
+    std::uint64_t ends = fields & ~(fields >> 1 | next << 63);
+    while (starts != 0 || ends != 0) {
+      // A field that starts before this block's first end began in a block before.
+      if (starts != 0 && (ends == 0 || lowest(starts) <= lowest(ends))) {
+        first = 64 * b + lowest(starts);
+        starts &= starts - 1;
+      }
+      if (ends == 0) break;
+      field(first, 64 * b + lowest(ends));
+      ends &= ends - 1;
+    }
+    carry = fields >> 63;
+  }
+}
+
+// Whether any bit from `first` to `last`, both included, is set.
+inline bool any_between(const line_bits& bits, unsigned first, unsigned last) {
+  if (first / 64 == last / 64) {
+    return (bits[first / 64] & bits_between(first % 64, last % 64)) != 0;
+  }
+  return next_bit(bits, first, last + 1) <= last;
+}
+
 // The template's characters and the masks that say how a line must match
 // them, for the `length` characters at `text` whose digits `digits` gives:
-// eight characters a step, from each group's eight bits of `digits`.
+// eight characters a step, from each group's eight bits of `digits`. Past
+// the length, the masks are cleared as far as any path's check reads (the
+// length rounded up to a block); `characters` is not read there.
 inline void take_characters(line_template& t, const line_bits& digits, const unsigned char* text,
                             unsigned length) {
   std::memcpy(t.characters.data(), text, length);
-  std::memset(t.characters.data() + length, 0, t.characters.size() - length);
-  std::memset(t.exact.data(), 0, t.exact.size());
-  std::memset(t.digits.data(), 0, t.digits.size());
+  const unsigned read = (length + block_size - 1) / block_size * block_size;
   constexpr std::uint64_t bit_7 = std::uint64_t{0x8080808080808080u};
-  for (unsigned group = 0; group * 8 < length; ++group) {
+  for (unsigned group = 0; group * 8 < read; ++group) {
     const std::uint64_t digit_bytes = bytes_of_bits[digits[group / 8] >> (group % 8 * 8) & 0xFF];
-    const unsigned in_line = std::min(8u, length - group * 8);
+    const unsigned in_line = group * 8 < length ? std::min(8u, length - group * 8) : 0;
     const std::uint64_t line_bytes = bytes_of_bits[(1u << in_line) - 1];
     const std::uint64_t exact = ~digit_bytes & line_bytes;
     const std::uint64_t required = digit_bytes & line_bytes & bit_7;
@@ -110,7 +145,7 @@ inline void plan_gathers(line_template& t) {
   std::size_t value = 0;
   for (unsigned group = 0; group < groups; ++group) {
     t.values_before[group] = static_cast<std::uint16_t>(value);
-    t.gathers[group].fill(0x80);
+    std::memset(t.gathers[group].data(), 0x80, t.gathers[group].size());
     for (unsigned n = 0; value < t.value_count && t.value_ends[value] < 16 * (group + 1); ++n) {
       t.gathers[group][n] = static_cast<unsigned char>(t.value_ends[value++] - 16 * group);
     }
@@ -168,10 +203,8 @@ inline bool learn_template(line_template& t, const classified_block* blocks, uns
   t.value_count = 0;
   t.bad_fields = 0;
   t.field_count = 0;
-  for (unsigned first = address_first, end = 0; first < line_end;
-       first = next_bit(masks.fields, end + 1, line_end)) {
-    end = next_bit(masks.gaps, first, line_end) - 1;
-    const bool valid = next_bit(masks.non_digits, first, end + 1) > end;
+  template_learning::for_each_field(masks, line_end, [&](unsigned first, unsigned end) {
+    const bool valid = !template_learning::any_between(masks.non_digits, first, end);
     if (t.field_count > 0) {
       if (valid) {
         t.value_ends[t.value_count++] = static_cast<std::uint16_t>(end);
@@ -182,7 +215,7 @@ inline bool learn_template(line_template& t, const classified_block* blocks, uns
     t.fields[t.field_count++] = template_field{.first = static_cast<std::uint16_t>(first),
                                                .end = static_cast<std::uint16_t>(end),
                                                .valid = valid};
-  }
+  });
   const template_field& last = t.fields[t.field_count - 1];
   if (t.field_count > 1 && !last.valid && last.end + 1u < line_end) {
     ++t.bad_fields;  // a bad last field, then blanks

@@ -35,14 +35,14 @@
 namespace vordax32 {
 
 // The tier's thresholds, side by side.
-//   break_even        lines (or segments) that one learning costs: measured
-//                     as the instructions of a learning over those a line
-//                     saves when it fits a template (see the design note in
-//                     CONTRIBUTING.md)
-//   line_templates_kept  line templates the tier keeps, most recently fitted first
-//   longest_rest      the longest rest, as a power of two of lines
-inline constexpr std::int64_t line_break_even = 16;
-inline constexpr std::int64_t segment_break_even = 8;
+//   break_even           lines (or segments) that one learning costs: the
+//                        instructions of a learning over those that a line (or a
+//                        segment) saves when it fits a template, as callgrind
+//                        counts them (CONTRIBUTING.md, "The template tier")
+//   line_templates_kept  line templates the tier keeps
+//   longest_rest         the longest rest, as a power of two of lines
+inline constexpr std::int64_t line_break_even = 12;
+inline constexpr std::int64_t segment_break_even = 12;
 inline constexpr unsigned line_templates_kept = 4;
 inline constexpr unsigned longest_rest = 24;
 
