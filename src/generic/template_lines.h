@@ -70,10 +70,11 @@ VORDAX32_FORCE_INLINE const unsigned char* run_fitting_lines(conversion& cv, tem
   bool ends_with_carriage_return = false;
   std::ptrdiff_t reach = 0;
   std::ptrdiff_t need = 0;
-  std::uint64_t lines_before = line_number;  // when `c` was taken
+  std::uint64_t fitted = 0;         // lines that fitted a template, in this run
+  std::uint64_t fitted_before = 0;  // of those, when `c` was taken
   const auto take_template = [&](checked_template& next) VORDAX32_FORCE_INLINE_LAMBDA {
-    if (c != nullptr) c->fitted += line_number - lines_before;
-    lines_before = line_number;
+    if (c != nullptr) c->fitted += fitted - fitted_before;
+    fitted_before = fitted;
     c = &next;
     t = view_of(next);
     values = next.layout.value_count;
@@ -102,6 +103,7 @@ VORDAX32_FORCE_INLINE const unsigned char* run_fitting_lines(conversion& cv, tem
       report_line_warnings(cv.warnings, mismatch, bad_fields, line_number);
     }
     ++line_number;
+    ++fitted;
     at += used;
   };
   ran_short = false;
@@ -171,8 +173,8 @@ VORDAX32_FORCE_INLINE const unsigned char* run_fitting_lines(conversion& cv, tem
     take_template(tier.lines[next]);
   }
   if (at != start) {
-    c->fitted += line_number - lines_before;
-    count_repaid(tier.line_policy, line_number - state.line_number);
+    c->fitted += fitted - fitted_before;
+    count_repaid(tier.line_policy, fitted);
     state.expected_address = expected;
     state.address_seen = address_seen;
     state.line_number = line_number;

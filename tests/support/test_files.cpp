@@ -177,7 +177,7 @@ int open_read_only_null_device() {
 }
 
 conversion_result convert_fd(int hex_fd, buffer_sizes sizes, conversion_path path,
-                             const conversion_state& start) {
+                             const conversion_state& start, template_tier* tier) {
   std::vector<unsigned char> input_storage(sizes.input + 1);
   std::vector<unsigned char> output_storage(sizes.output);
   reused_files& files = reused();
@@ -188,9 +188,10 @@ conversion_result convert_fd(int hex_fd, buffer_sizes sizes, conversion_path pat
   open_binary_output(output, files.binary, output_storage.data(), sizes.output);
   conversion_result result{};
   result.state = start;
-  static template_tier tier;
-  start_template_tier(tier);
-  result.outcome = convert_listing(input, output, result.state, tier, files.warnings, path);
+  static template_tier fresh;
+  template_tier& converting = tier != nullptr ? *tier : fresh;
+  start_template_tier(converting);
+  result.outcome = convert_listing(input, output, result.state, converting, files.warnings, path);
   flush_binary_output(output);
   result.bytes = contents_of(files.binary);
   result.warnings = take_warnings(files.warnings);
@@ -198,10 +199,10 @@ conversion_result convert_fd(int hex_fd, buffer_sizes sizes, conversion_path pat
 }
 
 conversion_result convert_text(std::string_view listing, buffer_sizes sizes, conversion_path path,
-                               const conversion_state& start) {
+                               const conversion_state& start, template_tier* tier) {
   const int hex_fd = reused().listing;
   fill(hex_fd, listing);
-  return convert_fd(hex_fd, sizes, path, start);
+  return convert_fd(hex_fd, sizes, path, start, tier);
 }
 
 std::string as_hex(std::string_view bytes) {

@@ -51,18 +51,22 @@ struct conversion_result {
 };
 
 // Converts `listing` as the read loop does, with the given buffer sizes, on
-// the given path, from the given state. The listing, the binary file and
-// the warnings go through temporary files that are made once for the whole
-// test program and emptied before each use: making a file costs far more
-// than the conversion, under wine and emulators above all.
+// the given path, from the given state, with the template tier `tier` (which
+// it starts, and which the test may then look at), or a fresh one when
+// `tier` is null. The listing, the binary file and the warnings go through
+// temporary files that are made once for the whole test program and emptied
+// before each use: making a file costs far more than the conversion, under
+// wine and emulators above all.
 conversion_result convert_text(std::string_view listing, buffer_sizes sizes = default_sizes,
                                conversion_path path = best_conversion_path(),
-                               const conversion_state& start = start_conversion());
+                               const conversion_state& start = start_conversion(),
+                               template_tier* tier = nullptr);
 
 // Runs the read loop on an already open listing descriptor.
 conversion_result convert_fd(int hex_fd, buffer_sizes sizes = default_sizes,
                              conversion_path path = best_conversion_path(),
-                             const conversion_state& start = start_conversion());
+                             const conversion_state& start = start_conversion(),
+                             template_tier* tier = nullptr);
 
 // Shows bytes as hex pairs, so a failing comparison is readable.
 std::string as_hex(std::string_view bytes);

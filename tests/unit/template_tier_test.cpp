@@ -3,6 +3,8 @@
 // break it in every way: each must convert on every path and through buffers
 // of every awkward size exactly as on the character reader alone (which an
 // output buffer too small for a block forces).
+#include "block/template_tier.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -233,6 +235,141 @@ TEST(TemplateTier, RandomListingsOfLayoutsAndDamage) {
     expect_as_by_the_character_reader(listing);
   }
 }
+
+}  // namespace
+}  // namespace vordax32
+
+namespace vordax32 {
+namespace {
+
+// The tier's own state after a conversion, read from the tier that the
+// conversion took: what it learned, how many lines each template converted,
+// and whether it rests. Each listing is converted on every path, and must
+// give what the character reader gives.
+class TierState : public ::testing::TestWithParam<conversion_path> {
+ protected:
+  const template_tier& convert(const std::string& listing,
+                               testing::buffer_sizes sizes = testing::default_sizes) {
+    const testing::conversion_result expected =
+        testing::convert_text(listing, character_reader_only, conversion_path::portable);
+    const testing::conversion_result got =
+        testing::convert_text(listing, sizes, GetParam(), start_conversion(), &tier_);
+    EXPECT_EQ(testing::as_hex(got.bytes), testing::as_hex(expected.bytes));
+    EXPECT_EQ(got.warnings, expected.warnings);
+    EXPECT_EQ(got.state.line_number, expected.state.line_number);
+    return tier_;
+  }
+
+  // The line templates the tier holds, the one tried first first.
+  static std::vector<const checked_template*> learned(const template_tier& tier) {
+    std::vector<const checked_template*> templates;
+    for (const unsigned char slot : tier.order) {
+      if (tier.lines[slot].vectors != 0) templates.push_back(&tier.lines[slot]);
+    }
+    return templates;
+  }
+
+ private:
+  static template_tier tier_;
+};
+template_tier TierState::tier_;
+
+constexpr unsigned usual_length = 8 + 16 * 3 + 1;  // the address, 16 values, the line feed
+
+// The lines that a template converted: all but the listing's last, which the
+// paths whose vectors reach past its end leave to the character reader.
+void expect_fitted_all_but_the_last(const checked_template& t, std::uint64_t lines) {
+  EXPECT_GE(t.fitted, lines - 1);
+  EXPECT_LE(t.fitted, lines);
+}
+
+TEST_P(TierState, LearnsFromTheFirstLineOfARunAndKeepsThatTemplate) {
+  const template_tier& tier = convert(lines_of(usual, 300));
+  const auto templates = learned(tier);
+  ASSERT_EQ(templates.size(), 1u);
+  EXPECT_EQ(templates[0]->layout.length, usual_length);
+  expect_fitted_all_but_the_last(*templates[0], 300);
+  EXPECT_EQ(tier.line_policy.rests, 0u);
+}
+
+TEST_P(TierState, OutlivesABatchOfOutput) {
+  // 300 lines of 16 bytes through a buffer of 512: a batch every 32 lines,
+  // and still one template, learned once.
+  const template_tier& tier = convert(lines_of(usual, 300), {testing::default_sizes.input, 512});
+  const auto templates = learned(tier);
+  ASSERT_EQ(templates.size(), 1u);
+  expect_fitted_all_but_the_last(*templates[0], 300);
+}
+
+TEST_P(TierState, KeepsTheTemplatesOfLayoutsThatAlternate) {
+  const layout others[] = {{8, "\t", 16, "\n"}, {8, " ", 16, "\r\n"}};
+  std::string listing;
+  unsigned address = 0;
+  for (unsigned round = 0; round < 100; ++round) {
+    listing += lines_of(usual, 1, address);
+    listing += lines_of(others[0], 1, address);
+    listing += lines_of(others[1], 2, address);
+  }
+  const template_tier& tier = convert(listing);
+  const auto templates = learned(tier);
+  ASSERT_EQ(templates.size(), 3u);
+  std::uint64_t fitted = 0;
+  for (const checked_template* t : templates) fitted += t->fitted;
+  EXPECT_GE(fitted, 399u);
+  EXPECT_LE(fitted, 400u);
+  EXPECT_EQ(tier.line_policy.rests, 0u);
+}
+
+TEST_P(TierState, EmptyLinesAndLinesWithoutAnAddressBreakNothing) {
+  const char* const between[] = {"\n",    "  \t\n", "\r\n", "not an address\n", "0000a010 01 02\n",
+                                 "\n\n\n"};
+  std::string listing;
+  unsigned address = 0;
+  for (unsigned line = 0; line < 120; ++line) {
+    listing += lines_of(usual, 1, address);
+    listing += between[line % std::size(between)];
+  }
+  const template_tier& tier = convert(listing);
+  const auto templates = learned(tier);
+  ASSERT_EQ(templates.size(), 1u);
+  expect_fitted_all_but_the_last(*templates[0], 120);
+}
+
+// Lines of 1 to 40 values in turn: more layouts than the tier keeps, so that
+// every line would be learned.
+std::string layouts_that_never_repeat(unsigned lines) {
+  std::string listing;
+  unsigned address = 0;
+  for (unsigned line = 0; line < lines; ++line) {
+    listing += lines_of({8, " ", 1 + line % 40, "\n"}, 1, address);
+  }
+  return listing;
+}
+
+TEST_P(TierState, ALayoutThatChangesOnEveryLinePutsItToRestLongerEachTime) {
+  const template_tier& few = convert(layouts_that_never_repeat(40));
+  const unsigned rests_after_few = few.line_policy.rests;
+  EXPECT_GE(rests_after_few, 1u);
+  const template_tier& many = convert(layouts_that_never_repeat(4000));
+  // Rests of 1, 2, 4, ... lines: a handful in 4000 lines, which learn a few
+  // dozen times, not 4000.
+  EXPECT_GT(many.line_policy.rests, rests_after_few);
+  EXPECT_LE(many.line_policy.rests, 14u);
+  EXPECT_GT(many.line_policy.resting_until, std::uint64_t{1} << (many.line_policy.rests - 1));
+}
+
+TEST_P(TierState, ConvertsALongLineBySegmentTemplates) {
+  std::string line = "0";
+  for (unsigned v = 0; v < 3000; ++v) line += " " + hex(v * 7 % 256, 2);
+  const template_tier& tier = convert(line + "\n");
+  EXPECT_TRUE(learned(tier).empty());  // too long for a line template
+  // The line but its first block or so, 64 values a segment.
+  EXPECT_GE(tier.segment.fitted, 3000u / 64 - 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, TierState,
+                         ::testing::ValuesIn(testing::available_conversion_paths()),
+                         testing::conversion_path_test_name);
 
 }  // namespace
 }  // namespace vordax32
