@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "block/line_template.h"
 #include "conversion_paths_for_tests.h"
 #include "test_files.h"
 
@@ -207,6 +208,112 @@ TEST(TemplateTier, ALongLineOfValuesBrokenByEachClass) {
         SCOPED_TRACE(::testing::Message() << "character " << at << " made 0x" << std::hex
                                           << (static_cast<unsigned>(replacement) & 0xFF));
         expect_as_by_the_character_reader(listing, true);
+      }
+    }
+  }
+}
+
+// Listings that a template tier could get wrong where the layouts above do
+// not show it, a row each: each converts on every path, through the tool's
+// buffers, through small ones, and through an input buffer of the row's own
+// size (where that is what the row is about), as the character reader
+// alone converts it.
+struct tier_row {
+  const char* name;
+  std::string listing;
+  std::size_t input_buffer;  // 0: no size of its own
+};
+
+// Lines of 1 to 40 values in turn, more layouts than the tier keeps: the
+// tier learns, then rests.
+std::string lines_the_tier_rests_on(unsigned lines, unsigned& address) {
+  std::string listing;
+  for (unsigned line = 0; line < lines; ++line) {
+    listing += lines_of({8, " ", 1 + line % 40, "\n"}, 1, address);
+  }
+  return listing;
+}
+
+std::vector<tier_row> tier_rows() {
+  std::vector<tier_row> rows;
+  {
+    unsigned address = 0;
+    std::string listing = lines_the_tier_rests_on(300, address);
+    rows.push_back({"a 0x1A in the first block of a run while the tier rests",
+                    listing + "0000 01\x1A" + lines_of(usual, 3, address), 0});
+    const std::size_t at = listing.size();
+    rows.push_back({"a 0x1A as the first character of a read buffer while the tier rests",
+                    listing + "\x1A" + lines_of(usual, 3, address), at});
+  }
+  {
+    // The bad field and the blanks after it reach the end of the first
+    // block of the long line's values; segments would start after them.
+    std::string line = "00000000";
+    while (line.size() < 60) line += " 01";
+    line += " G";
+    while (line.size() < 64) line += ' ';
+    for (unsigned v = 0; v < 400; ++v) line += " " + hex(v % 256, 2);
+    rows.push_back({"a bad field and blanks up to a block's end in a long line", line + "\n", 0});
+  }
+  {
+    std::string listing;
+    for (unsigned line = 0; line < 60; ++line) listing += hex(line * 3, 8) + "\n";
+    rows.push_back({"lines of an address alone", listing, 0});
+  }
+  {
+    std::string line = "0";
+    for (unsigned v = 0; v < 2000; ++v)
+      line += v % 3 == 0 ? " " + hex(v % 16, 1) : " " + hex(v % 256, 2);
+    rows.push_back({"a long line of one- and two-digit values", line + "\n", 0});
+  }
+  {
+    std::string listing;
+    for (unsigned line = 0; line < 20; ++line) listing += hex(line * 2, 4) + " 01 G 02\n";
+    listing += hex(40, 4) + " 01 G \n" + hex(41, 4) + " 03\n";
+    rows.push_back({"a line that ends after its template's bad field and a blank", listing, 0});
+  }
+  {
+    // Lines of exactly the longest template, then one broken by a bad field
+    // in each group of 16 characters.
+    std::string full = "00000000";
+    while (full.size() < max_template_length - 1) full += full.size() % 3 == 2 ? " " : "A";
+    full.resize(max_template_length - 1);
+    if (full.back() == ' ') full.back() = 'B';
+    std::string listing;
+    for (unsigned line = 0; line < 12; ++line) listing += full + "\n";
+    for (std::size_t at = 10; at < full.size(); at += 16) {
+      std::string broken = full;
+      broken[at] = 'G';
+      listing += broken + "\n" + full + "\n";
+    }
+    rows.push_back({"lines of the longest template, broken by a bad field", listing, 0});
+  }
+  {
+    // The most fields that a template holds: one-digit values parted by one
+    // blank, to the longest template's length.
+    std::string line = "0";
+    while (line.size() + 2 < max_template_length) line += " F";
+    std::string listing;
+    for (unsigned l = 0; l < 12; ++l) listing += line + "\n";
+    rows.push_back({"the most one-digit values a template holds", listing, 0});
+  }
+  return rows;
+}
+
+TEST(TemplateTier, RowsThatOtherLayoutsMiss) {
+  for (const tier_row& row : tier_rows()) {
+    SCOPED_TRACE(row.name);
+    expect_as_by_the_character_reader(row.listing);
+    if (row.input_buffer != 0) {
+      const testing::conversion_result expected =
+          testing::convert_text(row.listing, character_reader_only, conversion_path::portable);
+      for (const conversion_path path : testing::available_conversion_paths()) {
+        SCOPED_TRACE(conversion_path_name(path));
+        const testing::conversion_result got =
+            testing::convert_text(row.listing, {row.input_buffer, 4096}, path);
+        EXPECT_EQ(testing::as_hex(got.bytes), testing::as_hex(expected.bytes));
+        EXPECT_EQ(got.warnings, expected.warnings);
+        EXPECT_EQ(got.state.line_number, expected.state.line_number);
       }
     }
   }
