@@ -1,14 +1,79 @@
 // SPDX-License-Identifier: MIT
 #include "io/listing_input.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "io/platform_io.h"
 
 namespace vordax32 {
 
+namespace {
+
+// Whether the `size` bytes at `bytes` are where a byte-order mark starts.
+bool may_be_a_mark(const unsigned char* bytes, std::size_t size) {
+  return std::equal(bytes, bytes + std::min(size, sizeof byte_order_mark), byte_order_mark);
+}
+
+// Reads the file's first bytes into `to` (room for `room`), once, and on
+// while what was read may yet be a byte-order mark and is shorter than one,
+// as from a pipe that delivers a byte at a time. Returns how many.
+std::size_t read_first_bytes(listing_input& input, unsigned char* to, std::size_t room) {
+  std::size_t size = 0;
+  while (size < sizeof byte_order_mark && may_be_a_mark(to, size)) {
+    const std::ptrdiff_t got = read_file(input.fd, to + size, room - size);
+    if (got < 0) {
+      input.failed = true;
+      break;
+    }
+    if (got == 0) {
+      input.at_end = true;
+      break;
+    }
+    size += static_cast<std::size_t>(got);
+  }
+  return size;
+}
+
+// The size of the byte-order mark that the file's first `size` bytes at
+// `bytes` open with: the mark's, or 0.
+std::size_t mark_at(const unsigned char* bytes, std::size_t size) {
+  return size >= sizeof byte_order_mark && may_be_a_mark(bytes, size) ? sizeof byte_order_mark : 0;
+}
+
+// The first refill: the buffer filled as any other, less a byte-order mark
+// that opens the file. A buffer too small to hold a mark takes the file's
+// first bytes through `head`, and hands them on a buffer at a time.
+bool refill_first(cursor& c) {
+  listing_input& input = *c.source;
+  input.head_read = true;
+  if (input.capacity < sizeof byte_order_mark) {
+    input.head_size = read_first_bytes(input, input.head, sizeof input.head);
+    input.head_used = mark_at(input.head, input.head_size);
+    return refill(c);
+  }
+  const std::size_t size = read_first_bytes(input, input.buffer, input.capacity);
+  const std::size_t mark = mark_at(input.buffer, size);
+  if (size == mark) return refill(c);  // nothing after the mark, so far
+  input.buffer[size] = '\0';
+  c.at = input.buffer + mark;
+  c.end = input.buffer + size;
+  return true;
+}
+
+}  // namespace
+
 void open_listing_input(listing_input& input, int fd, unsigned char* storage,
                         std::size_t capacity) {
-  input = listing_input{
-      .fd = fd, .buffer = storage, .capacity = capacity, .at_end = false, .failed = false};
+  input = listing_input{.fd = fd,
+                        .buffer = storage,
+                        .capacity = capacity,
+                        .at_end = false,
+                        .failed = false,
+                        .head_read = false,
+                        .head = {},
+                        .head_size = 0,
+                        .head_used = 0};
   storage[0] = '\0';
 }
 
@@ -19,6 +84,17 @@ cursor start_reading(listing_input& input) {
 
 bool refill(cursor& c) {
   listing_input* const input = c.source;
+  if (!input->head_read) return refill_first(c);
+  if (input->head_used < input->head_size) {
+    // The file's first bytes, through a buffer smaller than a mark.
+    const std::size_t length = std::min(input->capacity, input->head_size - input->head_used);
+    std::memcpy(input->buffer, input->head + input->head_used, length);
+    input->head_used += length;
+    input->buffer[length] = '\0';
+    c.at = input->buffer;
+    c.end = input->buffer + length;
+    return true;
+  }
   while (!input->at_end && !input->failed) {
     const std::ptrdiff_t got = read_file(input->fd, input->buffer, input->capacity);
     if (got < 0) {
@@ -40,6 +116,7 @@ bool refill(cursor& c) {
 
 void end_data_at(cursor& c) {
   c.source->at_end = true;
+  c.source->head_used = c.source->head_size;
   c.end = c.at;
 }
 

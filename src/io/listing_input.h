@@ -4,8 +4,9 @@
 //
 // What line conversion sees of the file: every byte, carriage returns and
 // NUL included, unchanged (line conversion gives carriage returns their
-// meaning). A byte 0x1A ends the data: line conversion stops there and calls
-// end_data_at, and nothing after it is read.
+// meaning), but for a UTF-8 byte-order mark (EF BB BF) that opens the file,
+// which is no part of the listing. A byte 0x1A ends the data: line
+// conversion stops there and calls end_data_at, and nothing after it is read.
 #ifndef VORDAX32_IO_LISTING_INPUT_H_
 #define VORDAX32_IO_LISTING_INPUT_H_
 
@@ -13,12 +14,22 @@
 
 namespace vordax32 {
 
+// The bytes of a UTF-8 byte-order mark.
+inline constexpr unsigned char byte_order_mark[] = {0xEF, 0xBB, 0xBF};
+
 struct listing_input {
   int fd;
   unsigned char* buffer;  // capacity + 1 bytes: the last one holds the sentinel NUL
   std::size_t capacity;
   bool at_end;  // end of file or 0x1A met: nothing more will arrive
   bool failed;  // a read failed
+  // Whether the file's first bytes have been read (and a byte-order mark
+  // that opens it dropped); through a buffer smaller than a mark, those
+  // bytes, of which the text is delivered from `head_used` on.
+  bool head_read;
+  unsigned char head[sizeof byte_order_mark];
+  std::size_t head_size;
+  std::size_t head_used;
 };
 
 // A reading position in the buffered text, which ends at `end` (where a NUL

@@ -77,10 +77,6 @@ std::vector<listing_case> listing_cases() {
        "100 01\n200 02\n"s,
        "02", "", 2},
       {"values wider than a byte", "100 1FF 0 100 ABCDEF12\n", "FF 00 00 12", "", 1},
-      {"a byte-order mark hides the first address",
-       "\xEF\xBB\xBF"
-       "100 01\n200 02\n",
-       "02", "", 2},
       {"skipped lines leave the count alone", "100 01\na0 02\n:101 03\n0x101 4\n101 04\n", "01 04",
        "", 5},
       {"the address wraps", "FFFFFFFF 01\n0 02\n", "01 02", "", 2},
@@ -179,6 +175,25 @@ std::vector<listing_case> listing_cases() {
   };
 }
 
+// A UTF-8 byte-order mark (EF BB BF) that opens the listing is no part of it;
+// anywhere else, and any part of one, is text. (Through a pipe that hands it
+// on a byte at a time: tests/cli/cases/byte_order_mark_through_a_pipe.)
+std::vector<listing_case> byte_order_mark_cases() {
+  const std::string mark = "\xEF\xBB\xBF";
+  return {
+      {"the mark, then a line", mark + "100 01\n101 02\n", "01 02", "", 2},
+      {"the mark, then blanks", mark + "  \t100 01\n", "01", "", 1},
+      {"the mark alone", mark, "", "", 0},
+      {"the mark, then 0x1A", mark + "\x1A" + "100 01\n", "", "", 0},
+      {"the mark, then a last line without a line end", mark + "100 01", "01", "", 1},
+      {"half a mark", "\xEF\xBB" + std::string("100 01\n101 02\n"), "02", "", 2},
+      {"a mark of other bytes", "\xEF\xBB\xBE" + std::string("100 01\n"), "", "", 1},
+      {"the mark on line 2", "100 01\n" + mark + "101 02\n102 03\n", "01 03", mismatch(3), 3},
+      {"the mark, then a line longer than a buffer", mark + "0" + repeat(" AB", 100) + "\n",
+       repeat("AB ", 99) + "AB", "", 1},
+  };
+}
+
 struct conversion_setup {
   buffer_sizes sizes;
   conversion_path path;
@@ -213,6 +228,18 @@ TEST_P(ListingConversion, ConvertsEveryListingAlike) {
     EXPECT_EQ(as_hex(result.bytes), row.bytes);
     EXPECT_EQ(result.warnings, row.warnings);
     EXPECT_EQ(result.state.bytes_converted, result.bytes.size());
+    EXPECT_EQ(result.state.line_number, row.lines + 1);
+  }
+}
+
+TEST_P(ListingConversion, DropsAByteOrderMarkThatOpensTheListing) {
+  for (const listing_case& row : byte_order_mark_cases()) {
+    SCOPED_TRACE("listing: " + row.name);
+    const testing::conversion_result result =
+        convert_text(row.listing, GetParam().sizes, GetParam().path);
+    EXPECT_EQ(result.outcome, conversion_outcome::completed);
+    EXPECT_EQ(as_hex(result.bytes), row.bytes);
+    EXPECT_EQ(result.warnings, row.warnings);
     EXPECT_EQ(result.state.line_number, row.lines + 1);
   }
 }
