@@ -22,12 +22,8 @@
 # to standard error says why. The runner then exits with 77 too.
 set -u
 case_dir=$(realpath "$2")
+source "$(dirname "$0")/../skip.sh"
 source "$(dirname "$0")/common.sh" "$1" "${@:3}"
-
-skip() {
-  echo "SKIP: $*"
-  exit 77
-}
 
 if [ "$VORDAX32_PLATFORM" = windows ] && [ -f "$case_dir/windows_skip" ]; then
   skip "$(cat "$case_dir/windows_skip")"

@@ -7,6 +7,7 @@
 #
 # Usage: run.sh sparse_listing|large_binary PATH_TO_VORDAX32 [EMULATOR [ARGUMENT...]]
 set -u
+source "$(dirname "$0")/../skip.sh"
 case_name=$1
 tool=$(realpath "$2")
 run_tool=("${@:3}" "$tool")
@@ -14,10 +15,6 @@ scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 cd "$scratch" || exit 2
 
-skip() {
-  echo "SKIP: $*"
-  exit 77
-}
 failures=0
 fail() {
   echo "FAIL: $*"
