@@ -5,7 +5,7 @@
 #ifndef VORDAX32_COMPILER_H_
 #define VORDAX32_COMPILER_H_
 
-#if defined(_MSC_VER) && !defined(__clang__)
+#if defined(_MSC_VER)
 #include <intrin.h>
 #endif
 
@@ -32,11 +32,21 @@
 #define VORDAX32_NOINLINE __attribute__((noinline))
 #endif
 
-// Data kept in the executable though nothing in it reads the data.
+// Data kept in the executable though nothing in it reads the data:
+// VORDAX32_KEPT before its definition, for the compiler, and, after it,
+// VORDAX32_KEEP_SYMBOL with its name (that of an extern "C" object) for
+// MSVC's linker, which drops unread data under /OPT:REF (clang-cl's too).
 #if defined(_MSC_VER) && !defined(__clang__)
 #define VORDAX32_KEPT
 #else
 #define VORDAX32_KEPT __attribute__((used))
+#endif
+#if defined(_MSC_VER) && defined(_M_IX86)  // 32-bit x86 names C symbols with a leading _
+#define VORDAX32_KEEP_SYMBOL(name) __pragma(comment(linker, "/include:_" #name))
+#elif defined(_MSC_VER)
+#define VORDAX32_KEEP_SYMBOL(name) __pragma(comment(linker, "/include:" #name))
+#else
+#define VORDAX32_KEEP_SYMBOL(name)
 #endif
 
 // x86-64, where every processor has SSE2. (MSVC's ARM64EC also defines
@@ -58,6 +68,8 @@
 #error "the x86 paths are compiled only for x86-64"
 #endif
 
+#define VORDAX32_PRAGMA(text) _Pragma(#text)
+
 // Functions defined between VORDAX32_AVX2_BEGIN and VORDAX32_AVX2_END are
 // compiled for AVX2 and for the bit instructions that the AVX2 path uses at
 // every field (count trailing zeros, clear the lowest bit, population count),
@@ -65,7 +77,6 @@
 // included before the region opens: an inline function first defined inside
 // it would be compiled for AVX2 wherever it is used. MSVC needs no region: it
 // takes the intrinsics of every instruction set anywhere.
-#define VORDAX32_PRAGMA(text) _Pragma(#text)
 #if defined(__clang__)
 #define VORDAX32_AVX2_BEGIN \
   VORDAX32_PRAGMA(          \
@@ -95,7 +106,7 @@ namespace vordax32 {
 // the AVX2 region is compiled for. A processor or a virtual machine may offer
 // AVX2 without the bit instructions, or the bit instructions without AVX2.
 inline bool processor_runs_avx2_code() {
-#if defined(_MSC_VER) && !defined(__clang__)
+#if defined(_MSC_VER)  // clang-cl too: its __builtin_cpu_supports needs clang_rt.builtins
   int leaf1[4];
   int leaf7[4];
   __cpuid(leaf1, 1);

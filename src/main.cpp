@@ -4,7 +4,10 @@
 
 // Which release this is, for `strings vordax32 | grep vordax32`: the banner
 // keeps its fixed text, "Version 1.0.", whatever the release.
+extern "C" {
 VORDAX32_KEPT extern const char vordax32_release[] = "vordax32 " VORDAX32_RELEASE;
+}
+VORDAX32_KEEP_SYMBOL(vordax32_release)
 
 #ifdef _WIN32
 #ifdef __MINGW32__

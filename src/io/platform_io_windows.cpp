@@ -30,6 +30,9 @@ namespace {
 // The C runtime counts in int.
 constexpr std::size_t largest_transfer = std::size_t{1} << 30;
 
+// Room for the longest path a file may have, and its NUL.
+constexpr DWORD final_path_room = 32768;
+
 // The runtime's handler for invalid parameters: a bad descriptor or stream
 // makes the call fail with an error code, which the caller reports or drops,
 // instead of ending the process.
@@ -90,16 +93,33 @@ bool is_same_file(const file_identity& a, const file_identity& b) {
   return a.volume == b.volume && std::memcmp(a.index, b.index, sizeof a.index) == 0;
 }
 
-// Whether the file `identity` is where standard output or standard error
-// goes, as a file on a disk: the messages would then be written into the
-// bytes, and over them.
-bool is_where_messages_go(const file_identity& identity) {
+// The final path of an open file, as the system resolves it (links, short
+// names, the volume's own name), into `path`; false where there is none.
+bool final_path_of(HANDLE file, wchar_t (&path)[final_path_room]) {
+  const DWORD length = GetFinalPathNameByHandleW(file, path, final_path_room,
+                                                 FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+  return length > 0 && length < final_path_room;
+}
+
+// Whether `file`, whose identity is `identity`, is where standard output or
+// standard error goes, as a file on a disk: the messages would then be
+// written into the bytes, and over them. By identity, and by final path too:
+// the identity of an inherited handle may come without its volume's serial
+// number (wine gives 0), where the path still tells.
+bool is_where_messages_go(HANDLE file, const file_identity& identity) {
+  static wchar_t file_path[final_path_room];
+  static wchar_t stream_path[final_path_room];
+  const bool have_path = final_path_of(file, file_path);
   for (const DWORD which : {STD_OUTPUT_HANDLE, STD_ERROR_HANDLE}) {
     const HANDLE stream = GetStdHandle(which);
+    if (stream == INVALID_HANDLE_VALUE || stream == nullptr ||
+        GetFileType(stream) != FILE_TYPE_DISK) {
+      continue;
+    }
     file_identity stream_identity{};
-    if (stream != INVALID_HANDLE_VALUE && stream != nullptr &&
-        GetFileType(stream) == FILE_TYPE_DISK && identify(stream, stream_identity) &&
-        is_same_file(identity, stream_identity)) {
+    if (identify(stream, stream_identity) && is_same_file(identity, stream_identity)) return true;
+    if (have_path && final_path_of(stream, stream_path) &&
+        std::wcscmp(file_path, stream_path) == 0) {
       return true;
     }
   }
@@ -185,7 +205,7 @@ int open_binary_file(const wchar_t* name, int listing_fd) {
     const HANDLE listing = handle_of(listing_fd);
     file_identity identity{};
     file_identity listing_identity{};
-    usable = identify(handle, identity) && !is_where_messages_go(identity);
+    usable = identify(handle, identity) && !is_where_messages_go(handle, identity);
     if (usable && GetFileType(listing) == FILE_TYPE_DISK) {
       usable = identify(listing, listing_identity) && !is_same_file(identity, listing_identity);
     }

@@ -6,7 +6,17 @@
 # A Windows build (PATH_TO_VORDAX32 ends in .exe) writes its messages with
 # CR LF line ends: expected standard output and error are compared with each
 # newline made CR LF. Scripts see VORDAX32_PLATFORM=windows there.
-tool=$(realpath "$1")
+# absolute_path PATH: PATH from the root, its links resolved in its folder.
+# (macOS has realpath only from release 13.)
+absolute_path() {
+  if command -v realpath >/dev/null 2>&1; then
+    realpath "$1"
+  else
+    (cd "$(dirname "$1")" && printf '%s/%s\n' "$(pwd -P)" "$(basename "$1")")
+  fi
+}
+
+tool=$(absolute_path "$1")
 run_tool=("${@:2}" "$tool")
 scratch=$(mktemp -d)
 scratch_root=$scratch
@@ -24,6 +34,24 @@ if [ $# -gt 1 ]; then
   scratch="$scratch/case"
 fi
 cd "$scratch" || exit 2
+
+# platform_line_ends: standard input to standard output, each newline made
+# CR LF where the tool runs on Windows, whose messages end their lines so.
+platform_line_ends() {
+  if [ "$VORDAX32_PLATFORM" = windows ]; then sed -z 's/\n/\r\n/g'; else cat; fi
+}
+export -f platform_line_ends
+
+# utf8_locale: the name of a UTF-8 locale that this system has: C.UTF-8
+# where there is one (glibc, and wine's passing of names), else the first
+# that `locale -a` lists (macOS has en_US.UTF-8 and no C.UTF-8).
+utf8_locale() {
+  local found
+  found=$(locale -a 2>/dev/null | grep -iE '^C\.utf-?8$' | head -n 1)
+  [ -n "$found" ] || found=$(locale -a 2>/dev/null | grep -iE '\.utf-?8$' | head -n 1)
+  printf '%s\n' "${found:-C.UTF-8}"
+}
+export -f utf8_locale
 
 # time_limit SECONDS COMMAND...: runs COMMAND, ended after SECONDS, with
 # COMMAND's status (143 when it was ended). GNU timeout's job, in bash alone,
@@ -60,11 +88,8 @@ fail() {
 
 # expect_output WHAT EXPECTED_FILE ACTUAL_FILE
 expect_output() {
-  local expected=$2
-  if [ "$VORDAX32_PLATFORM" = windows ]; then
-    sed -z 's/\n/\r\n/g' "$2" >"$scratch_root/expected.crlf"
-    expected=$scratch_root/expected.crlf
-  fi
+  local expected=$scratch_root/expected.platform
+  platform_line_ends <"$2" >"$expected"
   if ! cmp -s "$3" "$expected"; then
     fail "$1 differs (expected, then actual):"
     diff <(od -c "$expected") <(od -c "$3")

@@ -21,7 +21,7 @@
 # A setup or run script that exits with status 77 skips the case; what it wrote
 # to standard error says why. The runner then exits with 77 too.
 set -u
-case_dir=$(realpath "$2")
+case_dir=$(cd "$2" && pwd -P)
 source "$(dirname "$0")/../skip.sh"
 source "$(dirname "$0")/common.sh" "$1" "${@:3}"
 

@@ -6,7 +6,7 @@
 #
 # Usage: run_example.sh PATH_TO_VORDAX32 EXAMPLE.hex [EMULATOR [ARGUMENT...]]
 set -u
-example=$(realpath "$2")
+example=$(cd "$(dirname "$2")" && pwd -P)/$(basename "$2")
 source "$(dirname "$0")/common.sh" "$1" "${@:3}"
 
 "${run_tool[@]}" "$example" out.bin >stdout.txt 2>stderr.txt </dev/null

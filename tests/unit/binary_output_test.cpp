@@ -158,6 +158,10 @@ TEST(BinaryOutput, StaysFailedAfterAFailedWrite) {
 
 // Some file systems report a delayed write error only when the file is closed.
 TEST(BinaryOutput, ClosingReportsAFailedClose) {
+#if defined(_MSC_VER) && defined(_DEBUG)
+  GTEST_SKIP() << "the Debug C runtime asserts on a closed descriptor before its "
+                  "invalid-parameter handler runs";
+#else
 #ifdef _WIN32
   // The C runtime ends a program that closes a descriptor that is not open,
   // unless it has an invalid-parameter handler, which the tool sets up with
@@ -172,6 +176,7 @@ TEST(BinaryOutput, ClosingReportsAFailedClose) {
   open_binary_output(output, fd, storage, sizeof storage);
   EXPECT_FALSE(close_binary_output(output));
   EXPECT_TRUE(output.failed);
+#endif
 }
 
 }  // namespace

@@ -90,7 +90,7 @@ TEST(ListingInput, AFailedReadEndsTheTextAndIsRecorded) {
 #else
   // Reading the process's own memory at address 0 fails with EIO.
   const int fd = ::open("/proc/self/mem", O_RDONLY | O_CLOEXEC);
-  ASSERT_GE(fd, 0);
+  if (fd < 0) GTEST_SKIP() << "no /proc/self/mem here, a file whose reading fails";
   unsigned char storage[65];
   listing_input input{};
   open_listing_input(input, fd, storage, 64);
@@ -155,16 +155,18 @@ constexpr const char* no_removing_an_open_file =
 TEST_F(ListingChangedWhileRead, AVanishedListingIsReadToItsEnd) {
 #ifdef _WIN32
   GTEST_SKIP() << no_removing_an_open_file;
-#endif
+#else
   EXPECT_EQ(read_while([this] { std::filesystem::remove(path); }), original);
+#endif
 }
 
 TEST_F(ListingChangedWhileRead, AReplacedListingIsReadAsItWasOpened) {
 #ifdef _WIN32
   GTEST_SKIP() << no_removing_an_open_file;
-#endif
+#else
   std::ofstream(other_path(), std::ios::binary) << "FF EE\n";
   EXPECT_EQ(read_while([this] { std::filesystem::rename(other_path(), path); }), original);
+#endif
 }
 
 TEST_F(ListingChangedWhileRead, ATruncatedListingEndsEarly) {
