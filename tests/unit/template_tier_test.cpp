@@ -68,7 +68,7 @@ void expect_as_by_the_character_reader(const std::string& listing, bool few_size
   const testing::conversion_result expected =
       testing::convert_text(listing, character_reader_only, conversion_path::portable);
   const std::vector<testing::buffer_sizes> all_sizes{
-      testing::default_sizes, {129, 300}, {300, 4096}, {4096, 60}};
+      testing::default_sizes, {129, 300}, {300, 4096}, {4096, 60}, {4096, 100}};
   const std::size_t size_count = few_sizes ? 2 : all_sizes.size();
   for (const conversion_path path : testing::available_conversion_paths()) {
     for (std::size_t s = 0; s < size_count; ++s) {
@@ -234,8 +234,58 @@ std::string lines_the_tier_rests_on(unsigned lines, unsigned& address) {
   return listing;
 }
 
+// Lines too long for a line template: learning them fails, so the tier
+// rests with no template at all, and the walk takes runs of whole blocks.
+std::string lines_too_long_for_a_template(unsigned lines) {
+  std::string listing;
+  for (unsigned line = 0; line < lines; ++line) {
+    listing += hex(line, 8);
+    for (unsigned v = 0; v < 200; ++v) listing += line % 2 == 0 ? " 5A" : "\t5A";
+    listing += "\n";
+  }
+  return listing;
+}
+
 std::vector<tier_row> tier_rows() {
   std::vector<tier_row> rows;
+  {
+    const std::string asleep = lines_too_long_for_a_template(40);
+    rows.push_back({"a 0x1A in the first block of a run while the tier has nothing to try",
+                    asleep + "0000 01\x1A" + "00000010 01\n", 0});
+    rows.push_back({"a 0x1A a few blocks into a run while the tier has nothing to try",
+                    asleep + std::string(300, ' ') + "\x1A" + "00000010 01\n", 0});
+    rows.push_back(
+        {"a 0x1A as the first character of a read buffer while the tier has "
+         "nothing to try",
+         asleep + "\x1A" + "00000010 01\n", asleep.size()});
+  }
+  {
+    // The tier rests, with a template first; lines that break it after
+    // their address are settled by it, and then walked (bare CR line ends
+    // too, after which a line starts after a carriage return).
+    unsigned address = 0;
+    std::string listing = lines_the_tier_rests_on(400, address);
+    std::string broken;
+    for (unsigned line = 0; line < 40; ++line) {
+      std::string l = lines_of({8, " ", 1 + line % 40, "\n"}, 1, address);
+      l.insert(l.size() - 1, " 77 G 01");
+      broken += l;
+    }
+    rows.push_back(
+        {"lines that break the first template while the tier rests", listing + broken, 0});
+    std::string bare_cr = listing + broken;
+    for (char& c : bare_cr) c = c == '\n' ? '\r' : c;
+    rows.push_back({"the same, with bare CR line ends", bare_cr, 0});
+  }
+  {
+    // An address that ends far into its line, past a vector's first half:
+    // the address is read from the stored pairs.
+    std::string listing;
+    for (unsigned line = 0; line < 40; ++line) {
+      listing += std::string(40, ' ') + hex(line * 3, 8) + " 01 02 G\n";
+    }
+    rows.push_back({"an address that ends past the fortieth character", listing, 0});
+  }
   {
     unsigned address = 0;
     std::string listing = lines_the_tier_rests_on(300, address);
@@ -383,29 +433,29 @@ template_tier TierState::tier_;
 
 constexpr unsigned usual_length = 8 + 16 * 3 + 1;  // the address, 16 values, the line feed
 
-// The lines that a template converted: all but the listing's last, which the
-// paths whose vectors reach past its end leave to the character reader.
-void expect_fitted_all_but_the_last(const checked_template& t, std::uint64_t lines) {
-  EXPECT_GE(t.fitted, lines - 1);
-  EXPECT_LE(t.fitted, lines);
-}
+// A last line that no template takes and long enough that every line before
+// it is checked whole: the vectors of a check may reach past a line's end,
+// and the characters left at the listing's end are the character reader's.
+const std::string closing_line =
+    "not a listing line: it ends the listing, so that every line before it is a template's\n";
 
 TEST_P(TierState, LearnsFromTheFirstLineOfARunAndKeepsThatTemplate) {
-  const template_tier& tier = convert(lines_of(usual, 300));
+  const template_tier& tier = convert(lines_of(usual, 300) + closing_line);
   const auto templates = learned(tier);
   ASSERT_EQ(templates.size(), 1u);
   EXPECT_EQ(templates[0]->layout.length, usual_length);
-  expect_fitted_all_but_the_last(*templates[0], 300);
+  EXPECT_EQ(templates[0]->fitted, 300u);
   EXPECT_EQ(tier.line_policy.rests, 0u);
 }
 
 TEST_P(TierState, OutlivesABatchOfOutput) {
   // 300 lines of 16 bytes through a buffer of 512: a batch every 32 lines,
   // and still one template, learned once.
-  const template_tier& tier = convert(lines_of(usual, 300), {testing::default_sizes.input, 512});
+  const template_tier& tier =
+      convert(lines_of(usual, 300) + closing_line, {testing::default_sizes.input, 512});
   const auto templates = learned(tier);
   ASSERT_EQ(templates.size(), 1u);
-  expect_fitted_all_but_the_last(*templates[0], 300);
+  EXPECT_EQ(templates[0]->fitted, 300u);
 }
 
 TEST_P(TierState, KeepsTheTemplatesOfLayoutsThatAlternate) {
@@ -417,13 +467,12 @@ TEST_P(TierState, KeepsTheTemplatesOfLayoutsThatAlternate) {
     listing += lines_of(others[0], 1, address);
     listing += lines_of(others[1], 2, address);
   }
-  const template_tier& tier = convert(listing);
+  const template_tier& tier = convert(listing + closing_line);
   const auto templates = learned(tier);
   ASSERT_EQ(templates.size(), 3u);
   std::uint64_t fitted = 0;
   for (const checked_template* t : templates) fitted += t->fitted;
-  EXPECT_GE(fitted, 399u);
-  EXPECT_LE(fitted, 400u);
+  EXPECT_EQ(fitted, 400u);
   EXPECT_EQ(tier.line_policy.rests, 0u);
 }
 
@@ -436,10 +485,12 @@ TEST_P(TierState, EmptyLinesAndLinesWithoutAnAddressBreakNothing) {
     listing += lines_of(usual, 1, address);
     listing += between[line % std::size(between)];
   }
-  const template_tier& tier = convert(listing);
+  const template_tier& tier = convert(listing + closing_line);
   const auto templates = learned(tier);
   ASSERT_EQ(templates.size(), 1u);
-  expect_fitted_all_but_the_last(*templates[0], 120);
+  EXPECT_EQ(templates[0]->fitted, 120u);
+  // Nor do they cost a learning.
+  EXPECT_EQ(tier.line_policy.balance, tier.line_policy.ceiling);
 }
 
 // Lines of 1 to 40 values in turn: more layouts than the tier keeps, so that
@@ -465,6 +516,18 @@ TEST_P(TierState, ALayoutThatChangesOnEveryLinePutsItToRestLongerEachTime) {
   EXPECT_GT(many.line_policy.resting_until, std::uint64_t{1} << (many.line_policy.rests - 1));
 }
 
+TEST_P(TierState, ALongRunOfOneLayoutEndsTheRests) {
+  unsigned address = 0;
+  std::string listing;
+  for (unsigned line = 0; line < 400; ++line) {
+    listing += lines_of({8, " ", 1 + line % 40, "\n"}, 1, address);
+  }
+  listing += lines_of(usual, 200, address);
+  const template_tier& tier = convert(listing + closing_line);
+  EXPECT_EQ(tier.line_policy.rests, 0u);
+  EXPECT_EQ(tier.line_policy.balance, tier.line_policy.ceiling);
+}
+
 TEST_P(TierState, ConvertsALongLineBySegmentTemplates) {
   std::string line = "0";
   for (unsigned v = 0; v < 3000; ++v) line += " " + hex(v * 7 % 256, 2);
@@ -472,6 +535,55 @@ TEST_P(TierState, ConvertsALongLineBySegmentTemplates) {
   EXPECT_TRUE(learned(tier).empty());  // too long for a line template
   // The line but its first block or so, 64 values a segment.
   EXPECT_GE(tier.segment.fitted, 3000u / 64 - 2);
+}
+
+TEST_P(TierState, EachConversionStartsAfresh) {
+  // Short runs of layouts that keep changing set both kinds of template to
+  // rest, long lines too long for a line template among them...
+  std::string line = "0";
+  for (unsigned v = 0; v < 3000; ++v) line += " " + hex(v * 7 % 256, 2);
+  unsigned address = 0;
+  std::string listing;
+  for (unsigned round = 0; round < 40; ++round) {
+    listing += line + "\n" + hex(round, 4) + " 01 G\n";
+    listing += lines_of({8, "\t", 1 + round, "\n"}, 1, address);
+  }
+  convert(listing);
+  // ...and the next conversion learns at once all the same.
+  const template_tier& tier = convert(line + "\n" + closing_line);
+  EXPECT_GE(tier.segment.fitted, 3000u / 64 - 2);
+}
+
+// The balance of a kind of template, learning by learning and line by line.
+TEST(TemplatePolicy, RestsWhenLearningsOutrunWhatTheTemplatesRepay) {
+  template_policy p = starting_policy(12, 4);
+  EXPECT_EQ(p.balance, 48);
+  for (int learning = 0; learning < 4; ++learning) count_learning(p, 100);
+  EXPECT_EQ(p.balance, 0);
+  EXPECT_TRUE(may_learn(p, 100));
+  count_learning(p, 100);  // the fifth, unpaid: a rest of 1 line
+  EXPECT_EQ(p.rests, 1u);
+  EXPECT_EQ(p.balance, 0);
+  EXPECT_EQ(p.resting_until, 101u);
+  EXPECT_FALSE(may_learn(p, 100));
+  EXPECT_TRUE(may_learn(p, 101));
+  count_repaid(p, 11);
+  count_learning(p, 110);  // one line short: a rest of 2
+  EXPECT_EQ(p.resting_until, 112u);
+  count_learning(p, 112);  // then of 4
+  EXPECT_EQ(p.resting_until, 116u);
+  EXPECT_EQ(p.rests, 3u);
+  count_repaid(p, 1000);  // repaid in full: the rests start over
+  EXPECT_EQ(p.balance, 48);
+  EXPECT_EQ(p.rests, 0u);
+  count_learning(p, 2000);
+  EXPECT_EQ(p.balance, 36);
+}
+
+TEST(TemplatePolicy, TheLongestRestIsCapped) {
+  template_policy p = starting_policy(12, 1);
+  for (int learning = 0; learning < 60; ++learning) count_learning(p, 0);
+  EXPECT_EQ(p.resting_until, std::uint64_t{1} << longest_rest);
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, TierState,
