@@ -65,7 +65,7 @@ const unsigned char* convert_blocks(conversion& cv, template_tier& tier, const u
   // the first line end it can, so that the tier may take the next line, and
   // its runs grow from one block as long as no line ends.
   constexpr std::size_t longest_run = 32;
-  // NOLINTNEXTLINE(cppcoreguidelines-pro-type-member-init): each classify fills its block
+  // (Not initialised: each classify fills its block.)
   std::array<classified_block, longest_run> blocks;
   std::size_t run_length = 1;
   for (;;) {

@@ -8,11 +8,88 @@
 #error "the generic stage is compiled inside a path: include a path's begin header first"
 #endif
 
+// Where the fields of a plain block stand, from `at` up to `limit`, found at
+// once with additions whose carries run along the bits (see take_plain_block).
+struct plain_fields {
+  std::uint64_t live;  // the characters from `at` up to `limit`
+  std::uint64_t line_ends;
+  std::uint64_t address_starts;  // but an address that reaches the block's end
+  std::uint64_t address_ends;
+  std::uint64_t value_ends;
+  bool has_tail;      // a field reaches the block's end, and is left for the next
+  bool address_tail;  // that field is an address
+  unsigned tail;      // where that field starts
+};
+
+VORDAX32_FORCE_INLINE plain_fields fields_of_plain_block(const field_masks& m, unsigned at,
+                                                         unsigned limit, bool at_line_start) {
+  plain_fields f{};
+  f.live = bits_from(at) & bits_below(limit);
+  const std::uint64_t gaps = ~m.field_chars & f.live;
+  const std::uint64_t fields = m.field_chars & f.live;
+  f.line_ends = m.line_ends & f.live;
+  const std::uint64_t line_start = at_line_start ? bits_between(at, at) : 0;
+  f.address_starts = (gaps + (f.line_ends | line_start)) & ~gaps & fields;
+  f.address_ends = ((fields + f.address_starts) & ~fields) >> 1;
+  f.value_ends = m.field_ends & f.live & ~f.address_ends;
+  f.has_tail = (fields & last_bit) != 0;
+  f.tail = highest((m.field_starts & fields) | 1);
+  const std::uint64_t tail_bit = f.has_tail ? std::uint64_t{1} << f.tail : 0;
+  f.address_tail = (f.address_starts & tail_bit) != 0;
+  f.address_starts &= ~tail_bit;
+  return f;
+}
+
+// What the addresses of a plain block leave for the line after them: whether
+// the last one broke the count (its warning waits for its line end), and the
+// values after it.
+struct plain_addresses {
+  bool last_mismatch;
+  std::size_t values_after_last;
+};
+
+// Checks each address of the block against the count of the values before
+// it, in the order of their lines, and warns of a mismatch on a line that
+// ends in the block at once.
+VORDAX32_FORCE_INLINE plain_addresses check_plain_addresses(conversion& cv,
+                                                            const classified_block& block,
+                                                            const plain_fields& f) {
+  conversion_state& state = cv.state;
+  std::uint32_t expected = state.expected_address;
+  bool address_seen = state.address_seen;
+  bool last_mismatch = false;  // of the last address found
+  std::uint64_t values_left = f.value_ends;
+  std::uint64_t ends_of_addresses = f.address_ends;
+  for (std::uint64_t starts = f.address_starts; starts != 0; starts &= starts - 1) {
+    const unsigned first = lowest(starts);
+    const unsigned end = lowest(ends_of_addresses);
+    ends_of_addresses &= ends_of_addresses - 1;
+    const std::uint64_t before = bits_below(first);
+    expected += static_cast<std::uint32_t>(bit_count(values_left & before));
+    values_left &= ~before;
+    const std::uint32_t address = address_from_pairs(block, first, end);
+    last_mismatch = address_seen && address != expected;
+    // A line that ends in this block is given its warning now; the last
+    // line's waits for its line end.
+    if (last_mismatch && (f.line_ends & ~before) != 0) {
+      report_line_warnings(cv.warnings, true, 0,
+                           state.line_number + bit_count(f.line_ends & before));
+      last_mismatch = false;
+    }
+    expected = address;
+    address_seen = true;
+  }
+  const std::size_t values_after_last = bit_count(values_left);
+  state.expected_address = expected + static_cast<std::uint32_t>(values_after_last);
+  state.address_seen = address_seen;
+  return plain_addresses{.last_mismatch = last_mismatch, .values_after_last = values_after_last};
+}
+
 // The rest of a block from `at` up to `limit` (see convert_block), when the
 // block holds only digits, blanks and line ends and a line part (not a field)
-// starts at `at`. Then every line's
-// first field is its address and every other field a valid value, and all of
-// them are found at once with additions, whose carries run along the bits:
+// starts at `at`. Then every line's first field is its address and every
+// other field a valid value, and all of them are found at once with
+// additions, whose carries run along the bits:
 //   - adding the line ends (and `at`, at a line start) to the mask of the
 //     gaps between fields carries each through its gap to the first character
 //     after it: the start of that line's address;
@@ -29,89 +106,50 @@ VORDAX32_FORCE_INLINE void take_plain_block(conversion& cv, const unsigned char*
                                             unsigned at, unsigned limit) {
   conversion_state& state = cv.state;
   line_progress& line = state.line;
-  const std::uint64_t live = bits_from(at) & bits_below(limit);
-  const std::uint64_t gaps = ~m.field_chars & live;
-  const std::uint64_t fields = m.field_chars & live;
-  const std::uint64_t line_ends = m.line_ends & live;
-  const std::uint64_t line_start = line.phase == line_phase::line_start ? bits_between(at, at) : 0;
-  std::uint64_t address_starts = (gaps + (line_ends | line_start)) & ~gaps & fields;
-  const std::uint64_t address_ends = ((fields + address_starts) & ~fields) >> 1;
-  const std::uint64_t value_ends = m.field_ends & live & ~address_ends;
-  // A field that reaches the block's end is left for the next block.
-  const bool has_tail = (fields & last_bit) != 0;
-  const unsigned tail = highest((m.field_starts & fields) | 1);
-  const std::uint64_t tail_bit = has_tail ? std::uint64_t{1} << tail : 0;
-  const bool address_tail = (address_starts & tail_bit) != 0;
-  address_starts &= ~tail_bit;
+  const plain_fields f = fields_of_plain_block(m, at, limit, line.phase == line_phase::line_start);
 
   unsigned char* const values = cv.out;
-  cv.out = store_field_bytes(block, value_ends, values);
+  cv.out = store_field_bytes(block, f.value_ends, values);
   const auto value_count = static_cast<std::size_t>(cv.out - values);
   state.bytes_converted += value_count;
 
   // The first line end closes the line in progress: its warnings come first.
-  if (line_ends != 0 && (line.mismatch || line.bad_fields != 0)) {
+  if (f.line_ends != 0 && (line.mismatch || line.bad_fields != 0)) {
     report_line_warnings(cv.warnings, line.mismatch, line.bad_fields, state.line_number);
   }
-
-  std::uint32_t expected = state.expected_address;
-  bool address_seen = state.address_seen;
-  bool last_mismatch = false;  // of the last address found
-  std::uint64_t values_left = value_ends;
-  std::uint64_t ends_of_addresses = address_ends;
-  for (std::uint64_t starts = address_starts; starts != 0; starts &= starts - 1) {
-    const unsigned first = lowest(starts);
-    const unsigned end = lowest(ends_of_addresses);
-    ends_of_addresses &= ends_of_addresses - 1;
-    const std::uint64_t before = bits_below(first);
-    expected += static_cast<std::uint32_t>(bit_count(values_left & before));
-    values_left &= ~before;
-    const std::uint32_t address = address_from_pairs(block, first, end);
-    last_mismatch = address_seen && address != expected;
-    // A line that ends in this block is given its warning now; the last
-    // line's waits for its line end.
-    if (last_mismatch && (line_ends & ~before) != 0) {
-      report_line_warnings(cv.warnings, true, 0, state.line_number + bit_count(line_ends & before));
-      last_mismatch = false;
-    }
-    expected = address;
-    address_seen = true;
-  }
-  const std::size_t values_after_last_address = bit_count(values_left);
-  state.expected_address = expected + static_cast<std::uint32_t>(values_after_last_address);
-  state.address_seen = address_seen;
+  const plain_addresses addresses = check_plain_addresses(cv, block, f);
 
   // The line in progress after the block: the one after its last line end,
   // whose address may be here.
   const std::uint64_t last_line =
-      line_ends != 0 ? bits_from(highest(line_ends) + 1) : ~std::uint64_t{0};
-  const std::uint64_t own_address = address_starts & last_line;
-  if (line_ends != 0) {
-    state.line_number += bit_count(line_ends);
+      f.line_ends != 0 ? bits_from(highest(f.line_ends) + 1) : ~std::uint64_t{0};
+  const std::uint64_t own_address = f.address_starts & last_line;
+  if (f.line_ends != 0) {
+    state.line_number += bit_count(f.line_ends);
     line = line_progress{};
   }
   if (own_address != 0) {
     line.phase = line_phase::between_values;
     line.line_open = true;
-    line.mismatch = last_mismatch;
-    line.line_bytes = values_after_last_address;  // own_address is the last address
-  } else if (line_ends == 0) {
+    line.mismatch = addresses.last_mismatch;
+    line.line_bytes = addresses.values_after_last;  // own_address is the last address
+  } else if (f.line_ends == 0) {
     line.line_bytes += value_count;
   }
 
-  if (address_tail) {
+  if (f.address_tail) {
     line.line_open = true;
-    start_field_at_end(cv, text, block, m, tail, line_phase::in_address);
+    start_field_at_end(cv, text, block, m, f.tail, line_phase::in_address);
     return;
   }
   // A value that reaches the block's end: its last two digits are pairs[63],
   // however long it is. Chosen without a branch, as the shape decides it.
-  line.phase = has_tail ? line_phase::in_value : line.phase;
-  line.field_value = has_tail ? block.pairs[63] : line.field_value;
+  line.phase = f.has_tail ? line_phase::in_value : line.phase;
+  line.field_value = f.has_tail ? block.pairs[63] : line.field_value;
   line.field_bad = false;
   // Blanks after the last line end open the next line; the rest of a line
   // end does not.
-  const bool blanks_open_a_line = (~m.continuing & live & last_line) != 0;
+  const bool blanks_open_a_line = (~m.continuing & f.live & last_line) != 0;
   line.line_open = line.line_open || (line.phase == line_phase::line_start && blanks_open_a_line);
 }
 

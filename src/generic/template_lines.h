@@ -35,17 +35,122 @@ struct switch_note {
   bool untried;  // the successor, first now, is too wide for the run that took it
 };
 
+// The conversion's state while a run of lines fits templates, in locals:
+// stores of bytes could alias the state, and would have it loaded again after
+// each line.
+struct run_state {
+  const unsigned char* at;
+  unsigned char* out;
+  std::uint32_t expected;
+  bool address_seen;
+  bool after_carriage_return;
+  std::uint64_t line_number;
+  std::uint64_t bytes_converted;
+  std::uint64_t fitted;  // lines that fitted a template
+};
+
+VORDAX32_FORCE_INLINE run_state start_run(const conversion& cv, const unsigned char* at) {
+  return run_state{.at = at,
+                   .out = cv.out,
+                   .expected = cv.state.expected_address,
+                   .address_seen = cv.state.address_seen,
+                   .after_carriage_return = cv.state.line.after_carriage_return,
+                   .line_number = cv.state.line_number,
+                   .bytes_converted = cv.state.bytes_converted,
+                   .fitted = 0};
+}
+
+// The run ends at a line's start: the state is what the run made it.
+VORDAX32_FORCE_INLINE void end_run(conversion& cv, template_tier& tier, const run_state& r) {
+  count_repaid(tier.line_policy, r.fitted);
+  conversion_state& state = cv.state;
+  state.expected_address = r.expected;
+  state.address_seen = r.address_seen;
+  state.line_number = r.line_number;
+  state.bytes_converted = r.bytes_converted;
+  state.line = line_progress{};
+  state.line.after_carriage_return = r.after_carriage_return;
+  cv.out = r.out;
+}
+
+// The template that a run fits, in locals.
+struct run_template {
+  checked_template* c;
+  template_view t;
+  std::size_t values;
+  std::uint64_t bad_fields;
+  bool ends_with_carriage_return;
+  std::ptrdiff_t reach;         // what a check of a line reads
+  std::ptrdiff_t need;          // the room that a line's values need
+  std::uint64_t fitted_before;  // the run's fitted lines when it was taken
+};
+
+VORDAX32_FORCE_INLINE run_template take_template(checked_template& c, const run_state& r) {
+  const std::size_t values = c.layout.value_count;
+  return run_template{.c = &c,
+                      .t = view_of(c),
+                      .values = values,
+                      .bad_fields = c.layout.bad_fields,
+                      .ends_with_carriage_return = c.layout.ends_with_carriage_return,
+                      .reach = c.reach,
+                      .need = static_cast<std::ptrdiff_t>(values + template_store_overrun),
+                      .fitted_before = r.fitted};
+}
+
+// The lines that `rt` fitted since it was taken count as its own.
+VORDAX32_FORCE_INLINE void leave_template(const run_template& rt, const run_state& r) {
+  rt.c->fitted += r.fitted - rt.fitted_before;
+}
+
+// One line fitted, `used` characters of it: its bytes, its warnings, and the
+// count goes on from its address.
+VORDAX32_FORCE_INLINE void take_line(conversion& cv, run_state& r, const run_template& rt,
+                                     const unsigned char* pairs, std::uint32_t address,
+                                     unsigned used) {
+  finish_line_values(rt.c->layout, pairs, r.out);
+  const bool mismatch = r.address_seen && address != r.expected;
+  r.out += rt.values;
+  r.bytes_converted += rt.values;
+  r.expected = address + static_cast<std::uint32_t>(rt.values);
+  r.address_seen = true;
+  if (mismatch || rt.bad_fields != 0) [[unlikely]] {
+    report_line_warnings(cv.warnings, mismatch, rt.bad_fields, r.line_number);
+  }
+  ++r.line_number;
+  ++r.fitted;
+  r.at += used;
+}
+
+// Converts the lines that fit `rt` whole, one branch each, up to the last
+// place where a line may start and its values go. With `watching`, a line's
+// first characters are compared first: while the layout keeps changing, a
+// line that is not the template's is mostly told by them. Returns whether
+// the last line checked fitted (so that the text or the room stopped the run).
+template <unsigned most_vectors, bool watching>
+VORDAX32_FORCE_INLINE bool take_whole_lines(conversion& cv, run_state& r, const run_template& rt,
+                                            unsigned char* pairs, const unsigned char* last_line,
+                                            const unsigned char* last_out, std::uint32_t& address) {
+  bool fits = false;
+  while (r.at <= last_line && r.out <= last_out) {
+    fits = (!watching || first_characters_fit(rt.t, r.at)) &&
+           fits_whole<most_vectors>(rt.t, r.at, pairs, r.out, address);
+    if (!fits) [[unlikely]] {
+      break;
+    }
+    take_line(cv, r, rt, pairs, address, rt.t.length);
+  }
+  return fits;
+}
+
 // Converts the lines from `at` on that fit the first kept template whole (or
 // whose line end a carriage return ends early), and the empty lines between
-// them, while the text holds their characters and the room their values;
-// each line that fits takes one branch for it. Where a line breaks the
-// template, the template's successor is taken, when its first characters fit
-// the line. Returns where it stopped, at a line's start; `ran_short` says
-// whether the text or the room did, rather than a line that breaks the first
-// template. The state is kept in locals meanwhile: stores of bytes could
-// alias it, and would have it loaded again after each. Templates of at most
-// `most_vectors` vectors are checked without a loop (see for_each_vector);
-// a successor of more ends the run, with `note` saying so.
+// them, while the text holds their characters and the room their values.
+// Where a line breaks the template, the template's successor is taken, when
+// its first characters fit the line. Returns where it stopped, at a line's
+// start; `ran_short` says whether the text or the room did, rather than a
+// line that breaks the first template. Templates of at most `most_vectors`
+// vectors are checked without a loop (see for_each_vector); a successor of
+// more ends the run, with `note` saying so.
 template <unsigned most_vectors>
 VORDAX32_FORCE_INLINE const unsigned char* run_fitting_lines(conversion& cv, template_tier& tier,
                                                              const unsigned char* at,
@@ -53,137 +158,67 @@ VORDAX32_FORCE_INLINE const unsigned char* run_fitting_lines(conversion& cv, tem
                                                              bool& ran_short, switch_note& note) {
   unsigned char* const pairs = tier.pairs.data() + pairs_headroom;
   unsigned char* const out_end = cv.out_end;
-  conversion_state& state = cv.state;
-  std::uint32_t expected = state.expected_address;
-  bool address_seen = state.address_seen;
-  std::uint64_t line_number = state.line_number;
-  std::uint64_t bytes_converted = state.bytes_converted;
-  bool after_carriage_return = state.line.after_carriage_return;
-  unsigned char* out = cv.out;
-  const unsigned char* const start = at;
-
-  // The template being fitted, in locals.
-  checked_template* c = nullptr;
-  template_view t{};
-  std::size_t values = 0;
-  std::uint64_t bad_fields = 0;
-  bool ends_with_carriage_return = false;
-  std::ptrdiff_t reach = 0;
-  std::ptrdiff_t need = 0;
-  std::uint64_t fitted = 0;         // lines that fitted a template, in this run
-  std::uint64_t fitted_before = 0;  // of those, when `c` was taken
-  const auto take_template = [&](checked_template& next) VORDAX32_FORCE_INLINE_LAMBDA {
-    if (c != nullptr) c->fitted += fitted - fitted_before;
-    fitted_before = fitted;
-    c = &next;
-    t = view_of(next);
-    values = next.layout.value_count;
-    bad_fields = next.layout.bad_fields;
-    ends_with_carriage_return = next.layout.ends_with_carriage_return;
-    reach = next.reach;
-    need = static_cast<std::ptrdiff_t>(values + template_store_overrun);
-  };
-  take_template(tier.lines[tier.order[0]]);
-
-  // Whether the lines' first characters are compared before their check:
-  // after the run switched templates, until a run of a template's lines is
+  run_state r = start_run(cv, at);
+  run_template rt = take_template(tier.lines[tier.order[0]], r);
+  // After the run switched templates, until a run of a template's lines is
   // long again.
   bool watching = false;
   constexpr std::ptrdiff_t watch_runs_shorter_than = 16;
   std::uint32_t address = 0;
-  // One line fitted: its bytes, its warnings, the count goes on from it.
-  const auto take_line = [&](unsigned used) VORDAX32_FORCE_INLINE_LAMBDA {
-    finish_line_values(c->layout, pairs, out);
-    const bool mismatch = address_seen && address != expected;
-    out += values;
-    bytes_converted += values;
-    expected = address + static_cast<std::uint32_t>(values);
-    address_seen = true;
-    if (mismatch || bad_fields != 0) [[unlikely]] {
-      report_line_warnings(cv.warnings, mismatch, bad_fields, line_number);
-    }
-    ++line_number;
-    ++fitted;
-    at += used;
-  };
   ran_short = false;
   for (;;) {
-    // The last places where a line may start and its values go, and the
-    // run of lines that fit whole, one branch each.
-    if (end - at < reach || out_end - out < need) {
+    if (end - r.at < rt.reach || out_end - r.out < rt.need) {
       ran_short = true;
       break;
     }
-    const unsigned char* const last_line = end - reach;
-    const unsigned char* const last_out = out_end - need;
-    const unsigned char* const run = at;
-    bool fits = false;
-    if (!watching) {
-      while (at <= last_line && out <= last_out) {
-        fits = fits_whole<most_vectors>(t, at, pairs, out, address);
-        if (!fits) [[unlikely]] {
-          break;
-        }
-        take_line(t.length);
-      }
-    } else {
-      // While the layout keeps changing, a line that is not the template's
-      // is mostly told by its first characters.
-      while (at <= last_line && out <= last_out) {
-        fits = first_characters_fit(t, at) && fits_whole<most_vectors>(t, at, pairs, out, address);
-        if (!fits) break;
-        take_line(t.length);
-      }
-    }
-    if (at != run) after_carriage_return = ends_with_carriage_return;
-    if (at - run >= static_cast<std::ptrdiff_t>(watch_runs_shorter_than * t.length)) {
-      watching = false;
-    }
-    if (fits || at > last_line || out > last_out) continue;  // ran short, said above
+    const unsigned char* const last_line = end - rt.reach;
+    const unsigned char* const last_out = out_end - rt.need;
+    const unsigned char* const run = r.at;
+    const bool fits =
+        watching
+            ? take_whole_lines<most_vectors, true>(cv, r, rt, pairs, last_line, last_out, address)
+            : take_whole_lines<most_vectors, false>(cv, r, rt, pairs, last_line, last_out, address);
+    if (r.at != run) r.after_carriage_return = rt.ends_with_carriage_return;
+    if (r.at - run >= watch_runs_shorter_than * rt.t.length) watching = false;
+    if (fits || r.at > last_line || r.out > last_out) continue;  // ran short, said above
     // The line differs somewhere. An empty line, or the rest of a line end,
     // as the character reader reads it.
-    const unsigned char first = *at;
+    const unsigned char first = *r.at;
     if (first == '\n' || first == '\r') {
-      if (!after_carriage_return) ++line_number;
-      after_carriage_return = first == '\r';
-      ++at;
+      if (!r.after_carriage_return) ++r.line_number;
+      r.after_carriage_return = first == '\r';
+      ++r.at;
       continue;
     }
     // Past a carriage return that starts the template's line end, the line
     // has ended there, and fits.
     unsigned used = 0;
-    if (ends_early(t, at, used)) {
-      take_line(used);
-      after_carriage_return = true;
+    if (ends_early(rt.t, r.at, used)) {
+      take_line(cv, r, rt, pairs, address, used);
+      r.after_carriage_return = true;
       continue;
     }
     // The template that followed this one the last time it broke.
-    if (at == note.at) break;
-    const unsigned char next = c->successor;
+    if (r.at == note.at) break;
+    const unsigned char next = rt.c->successor;
     unsigned i = 1;
     while (i < line_templates_kept && tier.order[i] != next) ++i;
-    if (i == line_templates_kept || !may_fit(tier.lines[next], at, end, out, out_end)) break;
-    note = switch_note{.at = at, .left = tier.order[0], .untried = false};
+    if (i == line_templates_kept || !may_fit(tier.lines[next], r.at, end, r.out, out_end)) break;
+    note = switch_note{.at = r.at, .left = tier.order[0], .untried = false};
     watching = true;
     bring_to_front(tier, i);
     if (most_vectors != 0 && tier.lines[next].vectors > most_vectors) {
       note.untried = true;
       break;
     }
-    take_template(tier.lines[next]);
+    leave_template(rt, r);
+    rt = take_template(tier.lines[next], r);
   }
-  if (at != start) {
-    c->fitted += fitted - fitted_before;
-    count_repaid(tier.line_policy, fitted);
-    state.expected_address = expected;
-    state.address_seen = address_seen;
-    state.line_number = line_number;
-    state.bytes_converted = bytes_converted;
-    state.line = line_progress{};
-    state.line.after_carriage_return = after_carriage_return;
-    cv.out = out;
+  if (r.at != at) {
+    leave_template(rt, r);
+    end_run(cv, tier, r);
   }
-  return at;
+  return r.at;
 }
 
 // run_fitting_lines for the first kept template's number of vectors.
@@ -276,7 +311,7 @@ inline const unsigned char* read_line_end(conversion& cv, const unsigned char* a
 // of the line's end before template_blocks blocks).
 inline bool learn_line(template_tier& tier, const unsigned char* at, const unsigned char* end,
                        bool& counted) {
-  // NOLINTNEXTLINE(cppcoreguidelines-pro-type-member-init): each classify fills its block
+  // (Not initialised: each classify fills its block.)
   std::array<classified_block, template_blocks> blocks;
   const auto whole = static_cast<unsigned>(
       std::min<std::size_t>(static_cast<std::size_t>(end - at) / block_size, template_blocks));

@@ -73,7 +73,7 @@ VORDAX32_NOINLINE const unsigned char* take_segments(conversion& cv, template_ti
       std::memchr(at, '\n', needed) != nullptr || std::memchr(at, '\r', needed) != nullptr) {
     return at;
   }
-  // NOLINTNEXTLINE(cppcoreguidelines-pro-type-member-init): each classify fills its block
+  // (Not initialised: each classify fills its block.)
   std::array<classified_block, 4> blocks;
   for (unsigned b = 0; b < blocks.size(); ++b) classify(at + b * block_size, blocks[b]);
   count_learning(tier.segment_policy, cv.state.line_number);
