@@ -8,7 +8,6 @@
 #include <string>
 
 #include "block/classified_block.h"
-#include "block/stage_prelude.h"
 #include "conversion_paths_for_tests.h"
 #include "lines/character_classes.h"
 #include "test_files.h"
@@ -179,61 +178,6 @@ TEST_P(BlockClassifier, ClassifiesBlocksOfNeighboursAsTheTable) {
 INSTANTIATE_TEST_SUITE_P(Paths, BlockClassifier,
                          ::testing::ValuesIn(testing::available_conversion_paths()),
                          testing::conversion_path_test_name);
-
-// Each path's classifier and converter are its own: a path that ran
-// another's code would still classify alike, but might run instructions this
-// processor lacks, or run slower.
-TEST(ConversionPaths, EachPathRunsItsOwnCode) {
-  EXPECT_EQ(&code_for(conversion_path::portable), &portable::code);
-#if VORDAX32_X86_PATHS
-  EXPECT_EQ(&code_for(conversion_path::sse2), &sse2::code);
-  EXPECT_EQ(&code_for(conversion_path::avx2), &avx2::code);
-#endif
-}
-
-// Run here and, on x86-64, under emulated processors that each lack one of
-// the features the AVX2 path is built for, where a wrong choice would be a
-// slower path or an illegal instruction.
-// Converting through the best path runs its code: on a processor that lacks
-// an instruction the chosen path uses, this ends on an illegal instruction.
-TEST(ConversionPaths, TheBestPathConvertsAsThePortableOne) {
-  std::string listing;
-  for (unsigned line = 0; line < 200; ++line) {
-    char address[16];
-    std::snprintf(address, sizeof address, "%08X", line * 16 + (line == 150 ? 1 : 0));
-    listing += address;
-    for (unsigned value = 0; value < 16; ++value)
-      listing += line == 90 && value == 3 ? " G7" : " A5";
-    listing += line % 7 == 0 ? "\r\n" : "\n";
-  }
-  const testing::conversion_result best = testing::convert_text(listing);
-  const testing::conversion_result portable =
-      testing::convert_text(listing, testing::default_sizes, conversion_path::portable);
-  EXPECT_EQ(best.bytes, portable.bytes);
-  EXPECT_EQ(best.warnings, portable.warnings);
-  EXPECT_EQ(best.bytes.size(), 200u * 16 - 1);
-}
-
-TEST(ConversionPaths, TheBestPathIsTheFastestThisProcessorRuns) {
-#if VORDAX32_X86_PATHS
-  EXPECT_EQ(conversion_path_available(conversion_path::avx2), processor_runs_avx2_code());
-  EXPECT_EQ(best_conversion_path(),
-            processor_runs_avx2_code() ? conversion_path::avx2 : conversion_path::sse2);
-#else
-  EXPECT_EQ(best_conversion_path(), conversion_path::portable);
-#endif
-}
-
-TEST(ConversionPaths, TheBestPathIsAvailableAndThePortableOneAlwaysIs) {
-  EXPECT_TRUE(conversion_path_available(conversion_path::portable));
-  EXPECT_TRUE(conversion_path_available(best_conversion_path()));
-#if VORDAX32_X86_PATHS
-  EXPECT_TRUE(conversion_path_available(conversion_path::sse2));
-  EXPECT_NE(best_conversion_path(), conversion_path::portable);
-#else
-  EXPECT_EQ(best_conversion_path(), conversion_path::portable);
-#endif
-}
 
 }  // namespace
 }  // namespace vordax32

@@ -6,11 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "block/classified_block.h"
 #include "conversion_paths_for_tests.h"
+#include "listing_text.h"
 #include "test_files.h"
 #include "warning_texts.h"
 
@@ -24,11 +26,7 @@ using testing::convert_text;
 using testing::bad;
 using testing::mismatch;
 
-std::string repeat(const std::string& piece, std::size_t times) {
-  std::string text;
-  for (std::size_t i = 0; i < times; ++i) text += piece;
-  return text;
-}
+using testing::repeat;
 
 // `text` with blanks added until the next character stands at `column`.
 std::string blanks_to(const std::string& text, std::size_t column) {
@@ -56,12 +54,16 @@ struct listing_case {
   std::string bytes;  // as hex pairs
   std::string warnings;
   std::uint64_t lines;  // lines counted in the listing
+  // The address that the next line should carry, where the row is about it.
+  std::optional<std::uint32_t> expected_address = std::nullopt;
 };
 
 std::vector<listing_case> listing_cases() {
   using namespace std::string_literals;
   return {
-      {"addresses that follow on", "100 3E 00 C9\n103 01\n", "3E 00 C9 01", "", 2},
+      {"addresses that follow on", "100 3E 00 C9\n103 01\n", "3E 00 C9 01", "", 2, 0x104},
+      {"the count goes on from each line's own address", "10 01 02\n20 03 G 04\n", "01 02 03 04",
+       mismatch(2) + bad(2), 2, 0x22},
       {"an address ahead", "100 3E 00 C9\n104 01\n105 02\n", "3E 00 C9 01 02", mismatch(2), 3},
       {"an address behind", "100 3E 00 C9\n102 01\n103 02\n", "3E 00 C9 01 02", mismatch(2), 3},
       {"only the first address is exempt", "x\n\n500 01\n600 02\n", "01 02", mismatch(4), 4},
@@ -93,6 +95,8 @@ std::vector<listing_case> listing_cases() {
        repeat("AB ", 300) + "01 02", mismatch(3) + bad(3), 3},
       {"a line of 511 characters and its newline", "0" + repeat(" 1", 255) + "\n100 01\n",
        repeat("01 ", 255) + "01", mismatch(2), 2},
+      {"a line of 256 fields gives 255 bytes", "0" + repeat(" 5", 255) + "\n",
+       repeat("05 ", 254) + "05", "", 1, 255},
       {"CR LF line ends", "100 01\r\n101 02\r\n200 03\r\n", "01 02 03", mismatch(3), 3},
       {"bare CR line ends", "100 01\r101 02\r200 03\r", "01 02 03", mismatch(3), 3},
       {"a CR inside a line ends it", "100 3E\r00\n", "3E", mismatch(2), 2},
@@ -229,6 +233,9 @@ TEST_P(ListingConversion, ConvertsEveryListingAlike) {
     EXPECT_EQ(result.warnings, row.warnings);
     EXPECT_EQ(result.state.bytes_converted, result.bytes.size());
     EXPECT_EQ(result.state.line_number, row.lines + 1);
+    if (row.expected_address) {
+      EXPECT_EQ(result.state.expected_address, *row.expected_address);
+    }
   }
 }
 
@@ -248,20 +255,6 @@ INSTANTIATE_TEST_SUITE_P(PathsAndBufferSizes, ListingConversion, ::testing::Valu
                          [](const ::testing::TestParamInfo<conversion_setup>& info) {
                            return info.param.name;
                          });
-
-TEST(LineConversion, CountsOnFromEachLinesOwnAddress) {
-  const testing::conversion_result result = convert_text("10 01 02\n20 03 G 04\n");
-  EXPECT_TRUE(result.state.address_seen);
-  EXPECT_EQ(result.state.expected_address, 0x22u);
-}
-
-TEST(LineConversion, ALineOfTwoHundredFiftySixFieldsYieldsTwoHundredFiftyFiveBytes) {
-  const std::string line = "0" + repeat(" 5", 255);
-  ASSERT_EQ(line.size(), 511u);
-  const testing::conversion_result result = convert_text(line + "\n");
-  EXPECT_EQ(result.bytes, std::string(255, '\x05'));
-  EXPECT_EQ(result.state.expected_address, 255u);
-}
 
 TEST(LineConversion, CountsGoPastFourGigabytesWithoutWrapping) {
   conversion_state start = start_conversion();

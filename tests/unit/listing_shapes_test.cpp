@@ -11,19 +11,16 @@
 #include <vector>
 
 #include "conversion_paths_for_tests.h"
+#include "listing_text.h"
+#include "same_conversion.h"
 #include "test_files.h"
 #include "warning_texts.h"
 
 namespace vordax32 {
 namespace {
 
-std::string hex(unsigned value, int digits) {
-  std::string text(static_cast<std::size_t>(digits), '0');
-  for (int i = digits - 1; i >= 0; --i, value >>= 4) {
-    text[static_cast<std::size_t>(i)] = "0123456789ABCDEF"[value & 15];
-  }
-  return text;
-}
+using testing::hex;
+using testing::same_conversion;
 
 using testing::bad;
 using testing::mismatch;
@@ -147,11 +144,9 @@ TEST_P(ListingShapes, AnEndOfDataMarkerAnywhereEndsTheListingThere) {
       const std::string before = listing.text.substr(0, at);
       const testing::conversion_result expected =
           testing::convert_text(before, testing::default_sizes, GetParam());
-      const testing::conversion_result result = testing::convert_text(
-          before + "\x1A" + listing.text.substr(at), testing::default_sizes, GetParam());
-      ASSERT_EQ(testing::as_hex(result.bytes), testing::as_hex(expected.bytes));
-      ASSERT_EQ(result.warnings, expected.warnings);
-      ASSERT_EQ(result.state.line_number, expected.state.line_number);
+      ASSERT_TRUE(same_conversion(testing::convert_text(before + "\x1A" + listing.text.substr(at),
+                                                        testing::default_sizes, GetParam()),
+                                  expected));
     }
   }
 }
@@ -186,18 +181,15 @@ std::string random_listing(std::mt19937& random) {
   return text;
 }
 
-TEST_P(ListingShapes, RandomListingsConvertAsOnTheCharacterPath) {
+TEST_P(ListingShapes, RandomListingsConvertAsByTheCharacterReader) {
   std::mt19937 random(20261222);
   for (int round = 0; round < 1500; ++round) {
     const std::string listing = random_listing(random);
-    const testing::conversion_result expected =
-        testing::convert_text(listing, {64, 16}, GetParam());
+    const testing::conversion_result expected = testing::by_the_character_reader(listing);
     for (const testing::buffer_sizes size :
          {testing::default_sizes, testing::buffer_sizes{100, 4096}}) {
-      const testing::conversion_result result = testing::convert_text(listing, size, GetParam());
-      ASSERT_EQ(result.bytes, expected.bytes) << "round " << round;
-      ASSERT_EQ(result.warnings, expected.warnings) << "round " << round;
-      ASSERT_EQ(result.state.line_number, expected.state.line_number) << "round " << round;
+      ASSERT_TRUE(same_conversion(testing::convert_text(listing, size, GetParam()), expected))
+          << "round " << round;
     }
   }
 }

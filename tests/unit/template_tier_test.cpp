@@ -14,20 +14,16 @@
 
 #include "block/line_template.h"
 #include "conversion_paths_for_tests.h"
+#include "listing_text.h"
+#include "same_conversion.h"
 #include "test_files.h"
 
 namespace vordax32 {
 namespace {
 
-constexpr testing::buffer_sizes character_reader_only{64, 16};
-
-std::string hex(unsigned value, int digits) {
-  std::string text(static_cast<std::size_t>(digits), '0');
-  for (int i = digits - 1; i >= 0; --i, value >>= 4) {
-    text[static_cast<std::size_t>(i)] = "0123456789ABCDEF"[value & 15];
-  }
-  return text;
-}
+using testing::by_the_character_reader;
+using testing::hex;
+using testing::same_conversion;
 
 // A layout of lines: the address's width, the blanks between fields, the
 // values a line and the line end.
@@ -39,6 +35,7 @@ struct layout {
 };
 
 constexpr layout usual{8, " ", 16, "\n"};
+constexpr unsigned usual_length = 8 + 16 * 3 + 1;  // the address, 16 values, the line feed
 
 // `count` lines of `l`, their addresses following on from `address`.
 std::string lines_of(const layout& l, unsigned count, unsigned& address) {
@@ -65,8 +62,7 @@ std::string lines_of(const layout& l, unsigned count) {
 // the tool's own and one that cuts both text and bytes short), and expects
 // what the character reader alone gives.
 void expect_as_by_the_character_reader(const std::string& listing, bool few_sizes = false) {
-  const testing::conversion_result expected =
-      testing::convert_text(listing, character_reader_only, conversion_path::portable);
+  const testing::conversion_result expected = by_the_character_reader(listing);
   const std::vector<testing::buffer_sizes> all_sizes{
       testing::default_sizes, {129, 300}, {300, 4096}, {4096, 60}, {4096, 100}};
   const std::size_t size_count = few_sizes ? 2 : all_sizes.size();
@@ -75,10 +71,7 @@ void expect_as_by_the_character_reader(const std::string& listing, bool few_size
       const testing::buffer_sizes sizes = all_sizes[s];
       SCOPED_TRACE(::testing::Message() << conversion_path_name(path) << ", input buffer "
                                         << sizes.input << ", output buffer " << sizes.output);
-      const testing::conversion_result got = testing::convert_text(listing, sizes, path);
-      ASSERT_EQ(testing::as_hex(got.bytes), testing::as_hex(expected.bytes));
-      ASSERT_EQ(got.warnings, expected.warnings);
-      ASSERT_EQ(got.state.line_number, expected.state.line_number);
+      ASSERT_TRUE(same_conversion(testing::convert_text(listing, sizes, path), expected));
     }
   }
 }
@@ -172,19 +165,18 @@ TEST(TemplateTier, LayoutsWithBadAndLongFields) {
 }
 
 // Every input buffer size that puts the buffer's end at each character of a
-// line, a few lines in.
+// line, a few lines in: those of a first buffer that holds four whole lines
+// of the usual layout, then ends in the fifth or the sixth.
 TEST(TemplateTier, ABufferEdgeAtEveryCharacterOfALine) {
   const std::string listing = lines_of(usual, 12) + lines_of({8, " ", 16, "\r\n"}, 12);
-  const testing::conversion_result expected =
-      testing::convert_text(listing, character_reader_only, conversion_path::portable);
+  const testing::conversion_result expected = by_the_character_reader(listing);
+  constexpr std::size_t first_edge = 4 * usual_length;
+  constexpr std::size_t crlf_length = usual_length + 1;
   for (const conversion_path path : testing::available_conversion_paths()) {
-    for (std::size_t input = 64 * 4; input < 64 * 4 + 2 * 58; ++input) {
+    for (std::size_t input = first_edge; input < first_edge + 2 * crlf_length; ++input) {
       SCOPED_TRACE(::testing::Message()
                    << conversion_path_name(path) << ", input buffer " << input);
-      const testing::conversion_result got = testing::convert_text(listing, {input, 4096}, path);
-      ASSERT_EQ(got.bytes, expected.bytes);
-      ASSERT_EQ(got.warnings, expected.warnings);
-      ASSERT_EQ(got.state.line_number, expected.state.line_number);
+      ASSERT_TRUE(same_conversion(testing::convert_text(listing, {input, 4096}, path), expected));
     }
   }
 }
@@ -355,15 +347,11 @@ TEST(TemplateTier, RowsThatOtherLayoutsMiss) {
     SCOPED_TRACE(row.name);
     expect_as_by_the_character_reader(row.listing);
     if (row.input_buffer != 0) {
-      const testing::conversion_result expected =
-          testing::convert_text(row.listing, character_reader_only, conversion_path::portable);
+      const testing::conversion_result expected = by_the_character_reader(row.listing);
       for (const conversion_path path : testing::available_conversion_paths()) {
         SCOPED_TRACE(conversion_path_name(path));
-        const testing::conversion_result got =
-            testing::convert_text(row.listing, {row.input_buffer, 4096}, path);
-        EXPECT_EQ(testing::as_hex(got.bytes), testing::as_hex(expected.bytes));
-        EXPECT_EQ(got.warnings, expected.warnings);
-        EXPECT_EQ(got.state.line_number, expected.state.line_number);
+        EXPECT_TRUE(same_conversion(
+            testing::convert_text(row.listing, {row.input_buffer, 4096}, path), expected));
       }
     }
   }
@@ -407,13 +395,10 @@ class TierState : public ::testing::TestWithParam<conversion_path> {
  protected:
   const template_tier& convert(const std::string& listing,
                                testing::buffer_sizes sizes = testing::default_sizes) {
-    const testing::conversion_result expected =
-        testing::convert_text(listing, character_reader_only, conversion_path::portable);
+    const testing::conversion_result expected = by_the_character_reader(listing);
     const testing::conversion_result got =
         testing::convert_text(listing, sizes, GetParam(), start_conversion(), &tier_);
-    EXPECT_EQ(testing::as_hex(got.bytes), testing::as_hex(expected.bytes));
-    EXPECT_EQ(got.warnings, expected.warnings);
-    EXPECT_EQ(got.state.line_number, expected.state.line_number);
+    EXPECT_TRUE(same_conversion(got, expected));
     return tier_;
   }
 
@@ -430,8 +415,6 @@ class TierState : public ::testing::TestWithParam<conversion_path> {
   static template_tier tier_;
 };
 template_tier TierState::tier_;
-
-constexpr unsigned usual_length = 8 + 16 * 3 + 1;  // the address, 16 values, the line feed
 
 // A last line that no template takes and long enough that every line before
 // it is checked whole: the vectors of a check may reach past a line's end,
