@@ -218,10 +218,10 @@ struct tier_row {
 
 // Lines of 1 to 40 values in turn, more layouts than the tier keeps: the
 // tier learns, then rests.
-std::string lines_the_tier_rests_on(unsigned lines, unsigned& address) {
+std::string lines_the_tier_rests_on(unsigned lines, unsigned& address, int address_digits = 8) {
   std::string listing;
   for (unsigned line = 0; line < lines; ++line) {
-    listing += lines_of({8, " ", 1 + line % 40, "\n"}, 1, address);
+    listing += lines_of({address_digits, " ", 1 + line % 40, "\n"}, 1, address);
   }
   return listing;
 }
@@ -268,6 +268,41 @@ std::vector<tier_row> tier_rows() {
     std::string bare_cr = listing + broken;
     for (char& c : bare_cr) c = c == '\n' ? '\r' : c;
     rows.push_back({"the same, with bare CR line ends", bare_cr, 0});
+    // Settled up to a line feed right after a blank, in a line that starts
+    // after a bare CR: that line feed ends the line, not the CR before it.
+    std::string after_cr = bare_cr;
+    for (unsigned line = 0; line < 40; ++line) {
+      after_cr += lines_of({8, " ", 1 + line % 40, "\r"}, 1, address);
+      const std::string next = lines_of({8, " ", 2 + (line + 7) % 40, "\r"}, 1, address);
+      after_cr += next.substr(0, next.size() - 3) + "\n";
+    }
+    rows.push_back(
+        {"a line settled up to a line feed after a blank, just after a bare CR", after_cr, 0});
+  }
+  {
+    // The same with four-digit addresses, whose settling reads the zeros
+    // before the line's pairs, after a long line whose segments used them.
+    std::string listing = "00000000";
+    for (unsigned v = 0; v < 400; ++v) listing += " " + hex(v % 256, 2);
+    listing += "\n";
+    unsigned address = 0;
+    listing += lines_the_tier_rests_on(400, address, 4);
+    for (unsigned line = 0; line < 40; ++line) {
+      std::string l = lines_of({4, " ", 1 + line % 40, "\n"}, 1, address);
+      l.insert(l.size() - 1, " 77 G 01");
+      listing += l;
+    }
+    rows.push_back({"short addresses settled while the tier rests, after a long line", listing, 0});
+  }
+  {
+    // Runs of carriage returns, one line end each, longer than a block.
+    unsigned address = 0;
+    std::string listing;
+    for (unsigned run = 1; run < 140; run += 1) {
+      listing += lines_of({4, " ", 1 + run % 5, "\n"}, 1, address);
+      listing.insert(listing.size() - 1, std::string(run, '\r'));
+    }
+    rows.push_back({"runs of carriage returns longer than a block", listing, 0});
   }
   {
     // An address that ends far into its line, past a vector's first half:
@@ -521,17 +556,23 @@ TEST_P(TierState, ConvertsALongLineBySegmentTemplates) {
 }
 
 TEST_P(TierState, EachConversionStartsAfresh) {
-  // Short runs of layouts that keep changing set both kinds of template to
-  // rest, long lines too long for a line template among them...
+  // Short runs of layouts that keep changing, and long lines whose blanks
+  // never repeat, set both kinds of template to rest...
   std::string line = "0";
-  for (unsigned v = 0; v < 3000; ++v) line += " " + hex(v * 7 % 256, 2);
+  std::string ragged = "0";
+  for (unsigned v = 0; v < 3000; ++v) {
+    line += " " + hex(v * 7 % 256, 2);
+    ragged += (v * v % 7 < 3 ? " " : "  ") + hex(v * 7 % 256, 2);
+  }
   unsigned address = 0;
   std::string listing;
   for (unsigned round = 0; round < 40; ++round) {
-    listing += line + "\n" + hex(round, 4) + " 01 G\n";
+    listing += ragged + "\n" + hex(round, 4) + " 01 G\n";
     listing += lines_of({8, "\t", 1 + round, "\n"}, 1, address);
   }
-  convert(listing);
+  const template_tier& rested = convert(listing);
+  ASSERT_GT(rested.line_policy.resting_until, 1u);
+  ASSERT_GT(rested.segment_policy.resting_until, 1u);
   // ...and the next conversion learns at once all the same.
   const template_tier& tier = convert(line + "\n" + closing_line);
   EXPECT_GE(tier.segment.fitted, 3000u / 64 - 2);
