@@ -98,7 +98,7 @@ if(NOT WIN32)
             -P ${PROJECT_SOURCE_DIR}/cmake/debian_changelog.cmake
     DEPENDS ${PROJECT_SOURCE_DIR}/CHANGELOG.md ${PROJECT_SOURCE_DIR}/cmake/debian_changelog.cmake
     VERBATIM)
-    vordax32_gzip(${vordax32_changelog} ${vordax32_changelog}.gz)
+  vordax32_gzip(${vordax32_changelog} ${vordax32_changelog}.gz)
   # The Debian package alone holds Debian's changelog and lintian overrides,
   # in place of CHANGELOG.md (see cpack_project_config.cmake.in).
   install(FILES ${vordax32_changelog}.gz DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT debian
@@ -112,7 +112,7 @@ if(NOT WIN32)
   add_custom_target(vordax32_docs ALL
     DEPENDS ${vordax32_manual} ${vordax32_changelog}.gz ${CMAKE_CURRENT_BINARY_DIR}/README.md.gz
             ${CMAKE_CURRENT_BINARY_DIR}/CHANGELOG.md.gz)
-    install(FILES ${CMAKE_CURRENT_BINARY_DIR}/README.md.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
+  install(FILES ${CMAKE_CURRENT_BINARY_DIR}/README.md.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
   install(FILES ${CMAKE_CURRENT_BINARY_DIR}/CHANGELOG.md.gz DESTINATION ${CMAKE_INSTALL_DOCDIR}
           COMPONENT plain)
   # The licence, in Debian's machine-readable copyright format.
