@@ -221,34 +221,30 @@ std::vector<conversion_setup> setups() {
 
 void PrintTo(const conversion_setup& setup, std::ostream* os) { *os << setup.name; }
 
-class ListingConversion : public ::testing::TestWithParam<conversion_setup> {};
-
-TEST_P(ListingConversion, ConvertsEveryListingAlike) {
-  for (const listing_case& row : listing_cases()) {
-    SCOPED_TRACE("listing: " + row.name);
-    const testing::conversion_result result =
-        convert_text(row.listing, GetParam().sizes, GetParam().path);
-    EXPECT_EQ(result.outcome, conversion_outcome::completed);
-    EXPECT_EQ(as_hex(result.bytes), row.bytes);
-    EXPECT_EQ(result.warnings, row.warnings);
-    EXPECT_EQ(result.state.bytes_converted, result.bytes.size());
-    EXPECT_EQ(result.state.line_number, row.lines + 1);
-    if (row.expected_address) {
-      EXPECT_EQ(result.state.expected_address, *row.expected_address);
+class ListingConversion : public ::testing::TestWithParam<conversion_setup> {
+ protected:
+  // Converts each row with this setup and expects what the row says.
+  void expect_rows(const std::vector<listing_case>& rows) const {
+    for (const listing_case& row : rows) {
+      SCOPED_TRACE("listing: " + row.name);
+      const testing::conversion_result result =
+          convert_text(row.listing, GetParam().sizes, GetParam().path);
+      EXPECT_EQ(result.outcome, conversion_outcome::completed);
+      EXPECT_EQ(as_hex(result.bytes), row.bytes);
+      EXPECT_EQ(result.warnings, row.warnings);
+      EXPECT_EQ(result.state.bytes_converted, result.bytes.size());
+      EXPECT_EQ(result.state.line_number, row.lines + 1);
+      if (row.expected_address) {
+        EXPECT_EQ(result.state.expected_address, *row.expected_address);
+      }
     }
   }
-}
+};
+
+TEST_P(ListingConversion, ConvertsEveryListingAlike) { expect_rows(listing_cases()); }
 
 TEST_P(ListingConversion, DropsAByteOrderMarkThatOpensTheListing) {
-  for (const listing_case& row : byte_order_mark_cases()) {
-    SCOPED_TRACE("listing: " + row.name);
-    const testing::conversion_result result =
-        convert_text(row.listing, GetParam().sizes, GetParam().path);
-    EXPECT_EQ(result.outcome, conversion_outcome::completed);
-    EXPECT_EQ(as_hex(result.bytes), row.bytes);
-    EXPECT_EQ(result.warnings, row.warnings);
-    EXPECT_EQ(result.state.line_number, row.lines + 1);
-  }
+  expect_rows(byte_order_mark_cases());
 }
 
 INSTANTIATE_TEST_SUITE_P(PathsAndBufferSizes, ListingConversion, ::testing::ValuesIn(setups()),
