@@ -230,6 +230,11 @@ VORDAX32_FORCE_INLINE const unsigned char* take_fitting_lines(conversion& cv, te
   if (vectors <= 2) return run_fitting_lines<2>(cv, tier, at, end, ran_short, note);
   if (vectors <= 4) return run_fitting_lines<4>(cv, tier, at, end, ran_short, note);
   if (vectors <= 8) return run_fitting_lines<8>(cv, tier, at, end, ran_short, note);
+  // Lines of up to 128 characters are checked without a loop on every path:
+  // the portable path's words need 16 for them.
+  if constexpr (vector_width < 16) {
+    if (vectors <= 16) return run_fitting_lines<16>(cv, tier, at, end, ran_short, note);
+  }
   return run_fitting_lines<0>(cv, tier, at, end, ran_short, note);
 }
 
