@@ -14,6 +14,7 @@ the kernel accounts to the process. Standard library only.
 
 import argparse
 import html
+import math
 import os
 import re
 import shutil
@@ -309,26 +310,36 @@ def svg_text(x, y, text, size=12, anchor="start", weight="normal", colour="#222"
             f'font-weight="{weight}" fill="{colour}">{html.escape(text)}</text>')
 
 
-def bar_chart(path, title, subtitle, groups, series, axis_label, reference=None):
+def tick_step(scale_end):
+    """1, 2 or 5 times a power of ten, for four to ten ticks up to scale_end."""
+    step = 10 ** math.floor(math.log10(scale_end / 4))
+    for factor in (1, 2, 5, 10):
+        if scale_end / (step * factor) <= 10:
+            return step * factor
+    return step * 10
+
+
+def bar_chart(path, title, subtitles, groups, series, axis_label, reference=None):
     """Horizontal bars, a group a row: groups is [(label, [(value, low, high) or None per
-    series])]; series is the legend. Every bar shows its spread as a whisker; a dashed
-    line marks the reference value."""
+    series])]; series is the legend; subtitles are lines under the title. Every bar shows
+    its spread as a whisker; a dashed line marks the reference value."""
     width, left, right = 1000, 330, 70
     bar, gap = 11, 9
-    top = 78 + 18 * ((len(series) + 2) // 3)
+    legend_top = 46 + 16 * len(subtitles)
+    top = legend_top + 14 + 18 * ((len(series) + 2) // 3)
     height = top + len(groups) * (bar * len(series) + gap) + 46
     highest = max((v[2] for _, values in groups for v in values if v), default=1)
     scale_end = max(highest, reference or 0) * 1.08
     x_of = lambda value: left + (width - left - right) * value / scale_end
     out = [f'<svg xmlns="http://www.w3.org/2000/svg" width="{width}" height="{height}" '
            f'font-family="sans-serif">', f'<rect width="{width}" height="{height}" fill="white"/>',
-           svg_text(12, 24, title, 15, weight="bold"), svg_text(12, 44, subtitle, 12)]
+           svg_text(12, 24, title, 15, weight="bold")]
+    out += [svg_text(12, 44 + 16 * i, line, 12) for i, line in enumerate(subtitles)]
     for i, name in enumerate(series):
-        x, y = 12 + 330 * (i % 3), 64 + 18 * (i // 3)
+        x, y = 12 + 330 * (i % 3), legend_top + 18 * (i // 3)
         out.append(f'<rect x="{x}" y="{y - 10}" width="12" height="12" fill="{COLOURS[i]}"/>')
         out.append(svg_text(x + 18, y, name, 12))
-    step = 10 ** max(0, len(str(int(scale_end))) - 1) if scale_end >= 10 else (
-        1 if scale_end > 4 else 0.5)
+    step = tick_step(scale_end)
     tick = 0.0
     bottom = height - 40
     while tick <= scale_end:
@@ -377,14 +388,15 @@ def write_charts(args, shapes, tools, machine):
         groups.append((s["label"], values))
     bar_chart(os.path.join(args.results, "shapes.svg"),
               "vordax32's CPU time over wc -l's on the same file, by listing shape (lower is better)",
-              f"{args.mib} MiB payload, {min(sizes):.0f}-{max(sizes):.0f} MB of listing text a shape; "
-              f"bars: median of {args.rounds} rounds, whiskers: lowest to highest; {machine}",
+              [f"{args.mib} MiB payload, {min(sizes):.0f}-{max(sizes):.0f} MB of listing text a "
+               f"shape; bars: median of {args.rounds} rounds, whiskers: lowest to highest",
+               machine],
               groups, labels, "times wc -l's CPU time", reference=1)
     if tools:
         bar_chart(os.path.join(args.results, "tools.svg"),
                   "CPU milliseconds to turn the same payload back into bytes (lower is better)",
-                  f"{args.mib} MiB payload; each tool reads it in its own format, so each reads "
-                  f"an input of its own size; median of {args.rounds} rounds; {machine}",
+                  [f"{args.mib} MiB payload; each tool reads it in its own format, so each "
+                   f"reads an input of its own size (in brackets)", machine],
                   [(f"{t['tool']} ({t['input']}, {t['bytes'] / 1e6:.0f} MB)",
                     [(t["ms"]["median"], t["ms"]["min"], t["ms"]["max"]) if t["ms"] else None])
                    for t in tools],
