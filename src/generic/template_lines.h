@@ -183,11 +183,14 @@ VORDAX32_FORCE_INLINE const unsigned char* run_fitting_lines(conversion& cv, tem
     if (fits || r.at > last_line || r.out > last_out) continue;  // ran short, said above
     // The line differs somewhere. An empty line, or the rest of a line end,
     // as the character reader reads it.
+    // Where empty lines come between lines, they are mostly told apart by
+    // the first characters.
     const unsigned char first = *r.at;
     if (first == '\n' || first == '\r') {
       if (!r.after_carriage_return) ++r.line_number;
       r.after_carriage_return = first == '\r';
       ++r.at;
+      watching = true;
       continue;
     }
     // Past a carriage return that starts the template's line end, the line
