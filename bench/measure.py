@@ -322,14 +322,16 @@ def tick_step(scale_end):
 def bar_chart(path, title, subtitles, groups, series, axis_label, reference=None):
     """Horizontal bars, a group a row: groups is [(label, [(value, low, high) or None per
     series])]; series is the legend; subtitles are lines under the title. Every bar shows
-    its spread as a whisker; a dashed line marks the reference value."""
+    its spread as a whisker; a dashed line marks the reference value. The scale fits the
+    bars, so that one slow round does not squeeze them all: a whisker that runs past the
+    edge stops there, with an arrowhead."""
     width, left, right = 1000, 330, 70
     bar, gap = 11, 9
     legend_top = 46 + 16 * len(subtitles)
     top = legend_top + 14 + 18 * ((len(series) + 2) // 3)
     height = top + len(groups) * (bar * len(series) + gap) + 46
-    highest = max((v[2] for _, values in groups for v in values if v), default=1)
-    scale_end = max(highest, reference or 0) * 1.08
+    highest = max((v[0] for _, values in groups for v in values if v), default=1)
+    scale_end = max(highest, reference or 0) * 1.15
     x_of = lambda value: left + (width - left - right) * value / scale_end
     out = [f'<svg xmlns="http://www.w3.org/2000/svg" width="{width}" height="{height}" '
            f'font-family="sans-serif">', f'<rect width="{width}" height="{height}" fill="white"/>',
@@ -354,13 +356,22 @@ def bar_chart(path, title, subtitles, groups, series, axis_label, reference=None
         for i, v in enumerate(values):
             if v:
                 value, low, high = v
+                cut = high > scale_end
+                high = min(high, scale_end)
                 out.append(f'<rect x="{left}" y="{y}" width="{x_of(value) - left:.1f}" '
                            f'height="{bar - 1}" fill="{COLOURS[i]}"/>')
                 mid = y + (bar - 1) / 2
                 out.append(f'<line x1="{x_of(low):.1f}" y1="{mid}" x2="{x_of(high):.1f}" '
                            f'y2="{mid}" stroke="#111" stroke-width="1.2"/>')
-                for edge in (low, high):
-                    out.append(f'<line x1="{x_of(edge):.1f}" y1="{mid - 3}" x2="{x_of(edge):.1f}" '
+                out.append(f'<line x1="{x_of(low):.1f}" y1="{mid - 3}" x2="{x_of(low):.1f}" '
+                           f'y2="{mid + 3}" stroke="#111" stroke-width="1.2"/>')
+                if cut:
+                    tip = x_of(high)
+                    out.append(f'<path d="M{tip - 5:.1f},{mid - 3} L{tip:.1f},{mid} '
+                               f'L{tip - 5:.1f},{mid + 3}" fill="none" stroke="#111" '
+                               f'stroke-width="1.2"/>')
+                else:
+                    out.append(f'<line x1="{x_of(high):.1f}" y1="{mid - 3}" x2="{x_of(high):.1f}" '
                                f'y2="{mid + 3}" stroke="#111" stroke-width="1.2"/>')
                 out.append(svg_text(x_of(high) + 4, y + bar - 2, f"{value:.2f}" if value < 100
                                     else f"{value:.0f}", 10))
@@ -388,9 +399,9 @@ def write_charts(args, shapes, tools, machine):
         groups.append((s["label"], values))
     bar_chart(os.path.join(args.results, "shapes.svg"),
               "vordax32's CPU time over wc -l's on the same file, by listing shape (lower is better)",
-              [f"{args.mib} MiB payload, {min(sizes):.0f}-{max(sizes):.0f} MB of listing text a "
-               f"shape; bars: median of {args.rounds} rounds, whiskers: lowest to highest",
-               machine],
+              [f"{args.mib} MiB payload, {min(sizes):.0f}-{max(sizes):.0f} MB of listing text a shape",
+               f"bars: median of {args.rounds} rounds; whiskers: lowest to highest, with an "
+               f"arrowhead where the highest is past the edge", machine],
               groups, labels, "times wc -l's CPU time", reference=1)
     if tools:
         bar_chart(os.path.join(args.results, "tools.svg"),
