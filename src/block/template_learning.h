@@ -111,8 +111,9 @@ inline void take_characters(line_template& t, const line_bits& digits, const uns
     const std::uint64_t line_bytes = bytes_of_bits[(1u << in_line) - 1];
     const std::uint64_t exact = ~digit_bytes & line_bytes;
     const std::uint64_t required = digit_bytes & line_bytes & bit_7;
-    std::memcpy(t.exact.data() + group * 8, &exact, sizeof exact);
-    std::memcpy(t.digits.data() + group * 8, &required, sizeof required);
+    const std::size_t at = std::size_t{group} * 8;
+    std::memcpy(t.exact.data() + at, &exact, sizeof exact);
+    std::memcpy(t.digits.data() + at, &required, sizeof required);
   }
   t.length = length;
 }
@@ -125,10 +126,11 @@ inline void take_normal_form(std::uint8_t* normal, const line_bits& digits,
   constexpr std::uint64_t zeros = std::uint64_t{0x3030303030303030u};
   for (unsigned group = 0; group * 8 + 8 <= length; ++group) {
     const std::uint64_t digit_bytes = bytes_of_bits[digits[group / 8] >> (group % 8 * 8) & 0xFF];
+    const std::size_t at = std::size_t{group} * 8;
     std::uint64_t word = 0;
-    std::memcpy(&word, normal + group * 8, sizeof word);
+    std::memcpy(&word, normal + at, sizeof word);
     word = (word & ~digit_bytes) | (zeros & digit_bytes);
-    std::memcpy(normal + group * 8, &word, sizeof word);
+    std::memcpy(normal + at, &word, sizeof word);
   }
   for (unsigned i = length / 8 * 8; i < length; ++i) {
     if (bit_of(digits, i)) normal[i] = '0';

@@ -57,6 +57,26 @@ VORDAX32_FORCE_INLINE const unsigned char* finish_value_field(conversion& cv,
   return text;
 }
 
+// The template tier's turn at the text, where it is awake: lines from a
+// line's start, or segments between the values of a long line. Returns where
+// it stopped; `took_lines` says whether it took lines.
+VORDAX32_FORCE_INLINE const unsigned char* take_by_templates(conversion& cv, template_tier& tier,
+                                                             const unsigned char* text,
+                                                             const unsigned char* end,
+                                                             bool lines_awake, bool& took_lines) {
+  const line_progress& line = cv.state.line;
+  took_lines = lines_awake && at_line_start(line);
+  if (took_lines) return convert_lines(cv, tier, text, end);
+  if (tier.segment.vectors == 0 && !may_learn(tier.segment_policy, cv.state.line_number)) {
+    return text;
+  }
+  if (line.phase == line_phase::in_value) text = finish_value_field(cv, text, end);
+  if (line.phase == line_phase::between_values && !line.bad_then_blank) {
+    text = take_segments(cv, tier, text, end);
+  }
+  return text;
+}
+
 const unsigned char* convert_blocks(conversion& cv, template_tier& tier, const unsigned char* text,
                                     const unsigned char* end) {
   // Blocks are classified a run at a time, then converted: the classifier's
@@ -70,21 +90,11 @@ const unsigned char* convert_blocks(conversion& cv, template_tier& tier, const u
   std::size_t run_length = 1;
   for (;;) {
     if (cv.state.line.phase == line_phase::skipping) text = end_of_skipped_line(text, end);
-    const line_progress& line = cv.state.line;
-    const std::uint64_t line_number = cv.state.line_number;
     const bool lines_awake =
-        tier.lines[tier.order[0]].vectors != 0 || may_learn(tier.line_policy, line_number);
-    const bool segments_awake =
-        tier.segment.vectors != 0 || may_learn(tier.segment_policy, line_number);
-    if (lines_awake && at_line_start(line)) {
-      text = convert_lines(cv, tier, text, end);
-      run_length = 1;
-    } else if (segments_awake) {
-      if (line.phase == line_phase::in_value) text = finish_value_field(cv, text, end);
-      if (line.phase == line_phase::between_values && !line.bad_then_blank) {
-        text = take_segments(cv, tier, text, end);
-      }
-    }
+        tier.lines[tier.order[0]].vectors != 0 || may_learn(tier.line_policy, cv.state.line_number);
+    bool took_lines = false;
+    text = take_by_templates(cv, tier, text, end, lines_awake, took_lines);
+    if (took_lines) run_length = 1;
     const auto whole_blocks = static_cast<std::size_t>(end - text) / block_size;
     const auto rooms = static_cast<std::size_t>(cv.out_end - cv.out) / block_room;
     const std::size_t run = std::min({whole_blocks, rooms, lines_awake ? run_length : longest_run});

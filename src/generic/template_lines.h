@@ -372,6 +372,24 @@ inline bool switch_to_a_kept_template(template_tier& tier, const conversion& cv,
   return false;
 }
 
+// What a learning from a line came to: a template; none, which the policy
+// counts; or none because the text ran short of the line's end.
+enum class learning : unsigned char { learned, not_learned, ran_short };
+
+// Learns a line template from the line at `at`, line `line_number`, for the
+// policy to count; the template that broke there notes the new one as the
+// template that follows it.
+inline learning learn_from_line(template_tier& tier, std::uint64_t line_number,
+                                const unsigned char* at, const unsigned char* end) {
+  bool counted = false;
+  const unsigned char broke = tier.order[0];
+  const bool learned = learn_line(tier, at, end, counted);
+  if (counted) count_learning(tier.line_policy, line_number);
+  if (!learned) return counted ? learning::not_learned : learning::ran_short;
+  if (tier.order[0] != broke) tier.lines[broke].successor = tier.order[0];
+  return learning::learned;
+}
+
 // Converts lines from `at`, which starts one, by the line templates, while
 // the text holds a line's characters and the room its values; where no kept
 // template fits a line, learns one from it if the policy allows. Returns
@@ -424,15 +442,9 @@ VORDAX32_NOINLINE const unsigned char* convert_lines(conversion& cv, template_ti
     const unsigned char tried = note.at == at ? note.left : no_successor;
     if (switch_to_a_kept_template(tier, cv, at, end, tried)) continue;
     if (may_learn(tier.line_policy, cv.state.line_number)) {
-      bool counted = false;
-      const unsigned char broke = tier.order[0];
-      const bool learned = learn_line(tier, at, end, counted);
-      if (counted) count_learning(tier.line_policy, cv.state.line_number);
-      if (learned) {
-        if (tier.order[0] != broke) tier.lines[broke].successor = tier.order[0];
-        continue;
-      }
-      if (!counted) return at;
+      const learning outcome = learn_from_line(tier, cv.state.line_number, at, end);
+      if (outcome == learning::learned) continue;
+      if (outcome == learning::ran_short) return at;
     }
     if (first.vectors == 0) return at;
     // The fields of the line that still hold as the first template has

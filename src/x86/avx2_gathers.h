@@ -75,12 +75,13 @@ VORDAX32_AVX2_FUNCTION unsigned char* store_field_bytes(const classified_block& 
 VORDAX32_AVX2_FUNCTION void store_line_values(__m256i digit_pairs, unsigned v,
                                               const line_template& t, unsigned char* pairs,
                                               unsigned char* out) {
-  _mm256_storeu_si256(reinterpret_cast<__m256i*>(pairs + 32 * v), digit_pairs);
+  const std::size_t group = std::size_t{2} * v;  // the first of its two groups of sixteen
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(pairs + 16 * group), digit_pairs);
   const __m256i gathered = _mm256_shuffle_epi8(
-      digit_pairs, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(t.gathers[2 * v].data())));
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(out + t.values_before[2 * v]),
+      digit_pairs, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(t.gathers[group].data())));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out + t.values_before[group]),
                    _mm256_castsi256_si128(gathered));
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(out + t.values_before[2 * v + 1]),
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out + t.values_before[group + 1]),
                    _mm256_extracti128_si256(gathered, 1));
 }
 

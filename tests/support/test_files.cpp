@@ -182,6 +182,17 @@ int open_read_only_null_device() {
 #endif
 }
 
+namespace {
+
+// The tier of a conversion that brings none: too large for the stack, and
+// started afresh by each conversion, as the driver's is.
+template_tier& tier_of_its_own() {
+  static template_tier tier{};
+  return tier;
+}
+
+}  // namespace
+
 conversion_result convert_fd(int hex_fd, buffer_sizes sizes, conversion_path path,
                              const conversion_state& start, template_tier* tier) {
   std::vector<unsigned char> input_storage(sizes.input + 1);
@@ -194,8 +205,7 @@ conversion_result convert_fd(int hex_fd, buffer_sizes sizes, conversion_path pat
   open_binary_output(output, files.binary, output_storage.data(), sizes.output);
   conversion_result result{};
   result.state = start;
-  static template_tier fresh;
-  template_tier& converting = tier != nullptr ? *tier : fresh;
+  template_tier& converting = tier != nullptr ? *tier : tier_of_its_own();
   start_template_tier(converting);
   result.outcome = convert_listing(input, output, result.state, converting, files.warnings, path);
   flush_binary_output(output);
