@@ -43,6 +43,14 @@ int open_listing(const name_char* name);
 // emptied. A character device such as the null device may be both.
 int open_binary_file(const name_char* name, int listing_fd);
 
+#ifdef _WIN32
+// Whether the two open files have one final path (links, short names and the
+// volume's own name resolved): how open_binary_file tells the file that
+// standard output or error goes to where its handle comes without its
+// identity (only files on a disk are compared so).
+bool have_same_final_path(int a_fd, int b_fd);
+#endif
+
 // Reads at most `size` bytes, retrying an interrupted call. Returns the number
 // read, 0 at the end of the file, or -1 with errno set.
 std::ptrdiff_t read_file(int fd, unsigned char* buffer, std::size_t size);

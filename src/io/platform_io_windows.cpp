@@ -101,15 +101,21 @@ bool final_path_of(HANDLE file, wchar_t (&path)[final_path_room]) {
   return length > 0 && length < final_path_room;
 }
 
+// Whether the two open files have one final path: one file, whatever names
+// they were opened by.
+bool have_same_final_path(HANDLE a, HANDLE b) {
+  static wchar_t a_path[final_path_room];
+  static wchar_t b_path[final_path_room];
+  return final_path_of(a, a_path) && final_path_of(b, b_path) && std::wcscmp(a_path, b_path) == 0;
+}
+
 // Whether `file`, whose identity is `identity`, is where standard output or
 // standard error goes, as a file on a disk: the messages would then be
 // written into the bytes, and over them. By identity, and by final path too:
 // the identity of an inherited handle may come without its volume's serial
-// number (wine gives 0), where the path still tells.
+// number, where the path still tells. (Under wine 8 an inherited handle has
+// neither, and the file is not refused.)
 bool is_where_messages_go(HANDLE file, const file_identity& identity) {
-  static wchar_t file_path[final_path_room];
-  static wchar_t stream_path[final_path_room];
-  const bool have_path = final_path_of(file, file_path);
   for (const DWORD which : {STD_OUTPUT_HANDLE, STD_ERROR_HANDLE}) {
     const HANDLE stream = GetStdHandle(which);
     if (stream == INVALID_HANDLE_VALUE || stream == nullptr ||
@@ -118,10 +124,7 @@ bool is_where_messages_go(HANDLE file, const file_identity& identity) {
     }
     file_identity stream_identity{};
     if (identify(stream, stream_identity) && is_same_file(identity, stream_identity)) return true;
-    if (have_path && final_path_of(stream, stream_path) &&
-        std::wcscmp(file_path, stream_path) == 0) {
-      return true;
-    }
+    if (have_same_final_path(file, stream)) return true;
   }
   return false;
 }
@@ -178,6 +181,10 @@ void prepare_standard_streams(char* buffer, std::size_t size) {
   } else {
     static_cast<void>(std::setvbuf(stdout, buffer, _IOFBF, size));
   }
+}
+
+bool have_same_final_path(int a_fd, int b_fd) {
+  return have_same_final_path(handle_of(a_fd), handle_of(b_fd));
 }
 
 int open_listing(const wchar_t* name) {

@@ -24,6 +24,9 @@ trap 'rm -rf "$scratch_root"' EXIT
 export VORDAX32="$tool"
 export VORDAX32_PLATFORM=posix
 [[ $tool == *.exe ]] && VORDAX32_PLATFORM=windows
+# The emulator that runs the tool, as one string (empty without one), for the
+# scripts of cases that an emulator cannot show.
+export VORDAX32_EMULATOR="${*:2}"
 if [ $# -gt 1 ]; then
   # Scripts call "$VORDAX32": a wrapper beside the scratch folder runs the
   # tool through the emulator for them.

@@ -1,9 +1,22 @@
 // SPDX-License-Identifier: MIT
+#ifdef _WIN32
+#ifndef _CRT_SECURE_NO_WARNINGS
+// _wopen and friends are what is wanted here, not their _s variants.
+#define _CRT_SECURE_NO_WARNINGS  // NOLINT(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp)
+#endif
+#endif
+
 #include "io/platform_io.h"
 
 #include <gtest/gtest.h>
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+#else
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -52,6 +65,35 @@ INSTANTIATE_TEST_SUITE_P(PlatformIo, DescriptorZero,
                          ::testing::Values(descriptor_zero_case{"Listing", false},
                                            descriptor_zero_case{"BinaryFile", true}),
                          [](const auto& info) { return info.param.name; });
+
+#ifdef _WIN32
+// How the binary file is told from the file that standard output or error
+// goes to, where the latter's handle comes without its identity: one file
+// opened by other names has one final path; another file, or a device, not.
+TEST(PlatformIo, OneFileUnderTwoNamesHasOneFinalPath) {
+  const auto make = [](const wchar_t* name) {
+    const int fd = _wopen(name, _O_CREAT | _O_TRUNC | _O_WRONLY | _O_BINARY, _S_IREAD | _S_IWRITE);
+    ASSERT_GE(fd, 0);
+    _close(fd);
+  };
+  make(L"final_path_one.bin");
+  make(L"final_path_other.bin");
+  const int one = _wopen(L"final_path_one.bin", _O_RDONLY | _O_BINARY);
+  const int same = _wopen(L".\\FINAL_PATH_ONE.BIN", _O_RDONLY | _O_BINARY);
+  const int other = _wopen(L"final_path_other.bin", _O_RDONLY | _O_BINARY);
+  const int device = _wopen(L"NUL", _O_RDWR | _O_BINARY);
+  ASSERT_GE(one, 0);
+  ASSERT_GE(same, 0);
+  ASSERT_GE(other, 0);
+  ASSERT_GE(device, 0);
+  EXPECT_TRUE(have_same_final_path(one, same));
+  EXPECT_FALSE(have_same_final_path(one, other));
+  EXPECT_FALSE(have_same_final_path(one, device));
+  for (const int fd : {one, same, other, device}) _close(fd);
+  _wremove(L"final_path_one.bin");
+  _wremove(L"final_path_other.bin");
+}
+#endif
 
 TEST(PlatformIo, AnInterruptedReadIsRetriedAndTheEndStillEndsIt) {
 #ifdef _WIN32
