@@ -92,7 +92,7 @@ VORDAX32_FORCE_INLINE run_template take_template(checked_template& c, const run_
                       .values = values,
                       .bad_fields = c.layout.bad_fields,
                       .ends_with_carriage_return = c.layout.ends_with_carriage_return,
-                      .reach = c.reach,
+                      .reach = static_cast<std::ptrdiff_t>(c.reach),
                       .need = static_cast<std::ptrdiff_t>(values + template_store_overrun),
                       .fitted_before = r.fitted};
 }
@@ -179,7 +179,9 @@ VORDAX32_FORCE_INLINE const unsigned char* run_fitting_lines(conversion& cv, tem
             ? take_whole_lines<most_vectors, true>(cv, r, rt, pairs, last_line, last_out, address)
             : take_whole_lines<most_vectors, false>(cv, r, rt, pairs, last_line, last_out, address);
     if (r.at != run) r.after_carriage_return = rt.ends_with_carriage_return;
-    if (r.at - run >= watch_runs_shorter_than * rt.t.length) watching = false;
+    if (r.at - run >= watch_runs_shorter_than * static_cast<std::ptrdiff_t>(rt.t.length)) {
+      watching = false;
+    }
     if (fits || r.at > last_line || r.out > last_out) continue;  // ran short, said above
     // The line differs somewhere. An empty line, or the rest of a line end,
     // as the character reader reads it.
