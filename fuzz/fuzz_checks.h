@@ -37,10 +37,12 @@ inline void check_same(const testing::conversion_result& result,
   std::abort();
 }
 
-// The lines of a listing, counted from its raw bytes: the data ends at 0x1A;
-// a newline ends a line, and so does a run of carriage returns together with
-// the newline right after it; a last line without a line end counts too.
+// The lines of a listing, counted from its raw bytes: a byte-order mark that
+// opens the listing is no part of it; the data ends at 0x1A; a newline ends a
+// line, and so does a run of carriage returns together with the newline right
+// after it; a last line without a line end counts too.
 inline std::uint64_t count_lines(std::string_view raw) {
+  if (raw.starts_with("\xEF\xBB\xBF")) raw.remove_prefix(3);
   raw = raw.substr(0, raw.find('\x1A'));
   std::uint64_t lines = 0;
   bool open_line = false;
