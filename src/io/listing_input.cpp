@@ -15,24 +15,35 @@ bool may_be_a_mark(const unsigned char* bytes, std::size_t size) {
   return std::equal(bytes, bytes + std::min(size, sizeof byte_order_mark), byte_order_mark);
 }
 
+// One read into `to` (room for `room`): how many bytes came, or 0 at the
+// file's end or on a failure, which it records.
+std::size_t read_into(listing_input& input, unsigned char* to, std::size_t room) {
+  const std::ptrdiff_t got = read_file(input.fd, to, room);
+  if (got < 0) input.failed = true;
+  if (got == 0) input.at_end = true;
+  return got > 0 ? static_cast<std::size_t>(got) : 0;
+}
+
 // Reads the file's first bytes into `to` (room for `room`), once, and on
 // while what was read may yet be a byte-order mark and is shorter than one,
 // as from a pipe that delivers a byte at a time. Returns how many.
 std::size_t read_first_bytes(listing_input& input, unsigned char* to, std::size_t room) {
   std::size_t size = 0;
-  while (size < sizeof byte_order_mark && may_be_a_mark(to, size)) {
-    const std::ptrdiff_t got = read_file(input.fd, to + size, room - size);
-    if (got < 0) {
-      input.failed = true;
-      break;
-    }
-    if (got == 0) {
-      input.at_end = true;
-      break;
-    }
-    size += static_cast<std::size_t>(got);
+  while (size < sizeof byte_order_mark && may_be_a_mark(to, size) && !input.at_end &&
+         !input.failed) {
+    size += read_into(input, to + size, room - size);
   }
   return size;
+}
+
+// Hands the buffer's bytes from `first` to `end` to the cursor, with the
+// sentinel NUL after them (see cursor).
+bool hand_on(cursor& c, std::size_t first, std::size_t end) {
+  unsigned char* const buffer = c.source->buffer;
+  buffer[end] = '\0';
+  c.at = buffer + first;
+  c.end = buffer + end;
+  return true;
 }
 
 // The size of the byte-order mark that the file's first `size` bytes at
@@ -55,10 +66,7 @@ bool refill_first(cursor& c) {
   const std::size_t size = read_first_bytes(input, input.buffer, input.capacity);
   const std::size_t mark = mark_at(input.buffer, size);
   if (size == mark) return refill(c);  // nothing after the mark, so far
-  input.buffer[size] = '\0';
-  c.at = input.buffer + mark;
-  c.end = input.buffer + size;
-  return true;
+  return hand_on(c, mark, size);
 }
 
 }  // namespace
@@ -90,24 +98,11 @@ bool refill(cursor& c) {
     const std::size_t length = std::min(input->capacity, input->head_size - input->head_used);
     std::memcpy(input->buffer, input->head + input->head_used, length);
     input->head_used += length;
-    input->buffer[length] = '\0';
-    c.at = input->buffer;
-    c.end = input->buffer + length;
-    return true;
+    return hand_on(c, 0, length);
   }
-  while (!input->at_end && !input->failed) {
-    const std::ptrdiff_t got = read_file(input->fd, input->buffer, input->capacity);
-    if (got < 0) {
-      input->failed = true;
-    } else if (got == 0) {
-      input->at_end = true;
-    } else {
-      const auto length = static_cast<std::size_t>(got);
-      input->buffer[length] = '\0';
-      c.at = input->buffer;
-      c.end = input->buffer + length;
-      return true;
-    }
+  if (!input->at_end && !input->failed) {
+    const std::size_t length = read_into(*input, input->buffer, input->capacity);
+    if (length > 0) return hand_on(c, 0, length);
   }
   input->buffer[0] = '\0';
   c.at = c.end = input->buffer;
