@@ -159,6 +159,12 @@ VORDAX32_FORCE_INLINE bool first_characters_fit(const template_view& t, const un
          at[t.address_end + 1] == t.characters[t.address_end + 1];
 }
 
+// The room that a line (or segment) that fits `c` needs for its values: the
+// values, and what their stores write past them.
+VORDAX32_FORCE_INLINE std::size_t room_needed(const checked_template& c) {
+  return c.layout.value_count + template_store_overrun;
+}
+
 // Whether the kept template `c` may fit the line at `at`, with its values at
 // `out`: the text holds what its check reads, the room holds its values, and
 // a few of its characters (its first separator and its line end) are the
@@ -167,7 +173,6 @@ VORDAX32_FORCE_INLINE bool may_fit(const checked_template& c, const unsigned cha
                                    const unsigned char* end, const unsigned char* out,
                                    const unsigned char* out_end) {
   return c.vectors != 0 && end - at >= static_cast<std::ptrdiff_t>(c.reach) &&
-         out_end - out >=
-             static_cast<std::ptrdiff_t>(c.layout.value_count + template_store_overrun) &&
+         out_end - out >= static_cast<std::ptrdiff_t>(room_needed(c)) &&
          first_characters_fit(view_of(c), at);
 }

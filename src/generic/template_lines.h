@@ -86,14 +86,13 @@ struct run_template {
 };
 
 VORDAX32_FORCE_INLINE run_template take_template(checked_template& c, const run_state& r) {
-  const std::size_t values = c.layout.value_count;
   return run_template{.c = &c,
                       .t = view_of(c),
-                      .values = values,
+                      .values = c.layout.value_count,
                       .bad_fields = c.layout.bad_fields,
                       .ends_with_carriage_return = c.layout.ends_with_carriage_return,
                       .reach = static_cast<std::ptrdiff_t>(c.reach),
-                      .need = static_cast<std::ptrdiff_t>(values + template_store_overrun),
+                      .need = static_cast<std::ptrdiff_t>(room_needed(c)),
                       .fitted_before = r.fitted};
 }
 

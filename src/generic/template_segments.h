@@ -24,7 +24,7 @@ VORDAX32_FORCE_INLINE const unsigned char* take_fitting_segments(conversion& cv,
   const unsigned length = t.length;
   const std::size_t values = c.layout.value_count;
   const std::size_t reach = c.reach;
-  const std::size_t need = values + template_store_overrun;
+  const std::size_t need = room_needed(c);
   unsigned char* const pairs = tier.pairs.data() + pairs_headroom;
   const auto text_left = static_cast<std::size_t>(end - at);
   const auto room_left = static_cast<std::size_t>(cv.out_end - cv.out);
