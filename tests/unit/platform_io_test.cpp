@@ -1,11 +1,4 @@
 // SPDX-License-Identifier: MIT
-#ifdef _WIN32
-#ifndef _CRT_SECURE_NO_WARNINGS
-// _wopen and friends are what is wanted here, not their _s variants.
-#define _CRT_SECURE_NO_WARNINGS  // NOLINT(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp)
-#endif
-#endif
-
 #include "io/platform_io.h"
 
 #include <gtest/gtest.h>
