@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: MIT
 // What the tool needs from the operating system, and nothing else: the
-// standard streams set up, the two files opened, read, written and closed, and file names shown
-// back as typed. Every difference between platforms lives behind these
-// functions (platform_io_posix.cpp, platform_io_windows.cpp); files are open
-// file descriptors of the C runtime everywhere.
+// standard streams set up, the two files opened, read, written and closed,
+// and file names shown back as typed. Every difference between platforms
+// lives behind these functions (platform_io_posix.cpp,
+// platform_io_windows.cpp); files are open file descriptors of the C runtime
+// everywhere.
 #ifndef VORDAX32_IO_PLATFORM_IO_H_
 #define VORDAX32_IO_PLATFORM_IO_H_
 
@@ -23,8 +24,8 @@ using name_char = char;  // names are bytes, opened unchanged
 //   - a standard descriptor (input, output, error) that is closed is opened
 //     on the null device, so that neither file can take its place and
 //     receive the messages;
-//   - a standard stream that goes away (a pipe whose reader has exited), and a file
-//     that reaches the process's size limit, make writes to them fail
+//   - a standard stream that goes away (a pipe whose reader has exited), and
+//     a file that reaches the process's size limit, make writes to them fail
 //     instead of ending the process;
 //   - standard output is unbuffered on a terminal, so that every message shows
 //     at once, and otherwise fully buffered in `buffer` (`size` bytes, living

@@ -29,7 +29,7 @@ converted_batch convert_batch(conversion_path path, cursor& c, conversion_state&
     c.at = convert_blocks(cv, tier, c.at, c.end);
     // Too little room left for a block: ask for fresh room, unless this is all
     // the room there is (a buffer smaller than a block), which the character
-    // path fills.
+    // reader fills.
     if (static_cast<std::size_t>(cv.out_end - cv.out) < block_room && cv.out != values.bytes) break;
     while (c.at < c.end && cv.out < cv.out_end) {
       if (*c.at == end_of_data) {
