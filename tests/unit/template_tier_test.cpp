@@ -374,6 +374,12 @@ std::vector<tier_row> tier_rows() {
     for (unsigned l = 0; l < 12; ++l) listing += line + "\n";
     rows.push_back({"the most one-digit values a template holds", listing, 0});
   }
+  {
+    // A line without an address that ends at a 0x1A while the tier takes
+    // lines: the listing ends there.
+    std::string listing = lines_of(usual, 20) + "zz 01 02\x1A" + lines_of(usual, 3);
+    rows.push_back({"a line without an address ending at a 0x1A", listing, 0});
+  }
   return rows;
 }
 
