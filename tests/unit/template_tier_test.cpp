@@ -380,6 +380,20 @@ std::vector<tier_row> tier_rows() {
     std::string listing = lines_of(usual, 20) + "zz 01 02\x1A" + lines_of(usual, 3);
     rows.push_back({"a line without an address ending at a 0x1A", listing, 0});
   }
+  {
+    // Lines of a long template with values and blanks after them, and lines
+    // that differ from it only after those blanks, each learned until the
+    // tier rests, then settled: all the template's fields, and no more.
+    std::string full = "00000000";
+    while (full.size() + 3 < 500) full += " " + hex(full.size() % 256, 2);
+    const std::string line = full + "  \n";
+    std::string listing;
+    for (unsigned l = 0; l < 12; ++l) listing += line;
+    for (unsigned blanks = 1; blanks < 40; ++blanks) {
+      listing += full + std::string(2 + blanks, ' ') + "\n" + line;
+    }
+    rows.push_back({"a long template's lines that differ after its last field", listing, 0});
+  }
   return rows;
 }
 
