@@ -394,6 +394,19 @@ std::vector<tier_row> tier_rows() {
     }
     rows.push_back({"a long template's lines that differ after its last field", listing, 0});
   }
+  {
+    // After lines too long for a line template, which leave the tier at
+    // rest and the blocks to the plain-block path: a last line that is an
+    // address alone, with no line end, ending where a block does (its
+    // blanks move it through a block's every place). The listing's end
+    // closes the line: its mismatch is reported, and it counts.
+    unsigned address = 0;
+    const std::string long_lines = lines_of({8, " ", 200, "\n"}, 40, address);
+    for (unsigned blanks = 0; blanks < block_size; ++blanks) {
+      rows.push_back({"a last line that is an address alone, after long lines",
+                      long_lines + std::string(blanks, ' ') + hex(address + 1, 8), 0});
+    }
+  }
   return rows;
 }
 
