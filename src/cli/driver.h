@@ -7,10 +7,11 @@
 #include <cstddef>
 #include <cstdio>
 
+#include "engine/batch_conversion.h"
 #include "io/binary_output.h"
 #include "io/listing_input.h"
 #include "io/platform_io.h"
-#include "lines/line_conversion.h"
+#include "tier/template_tier.h"
 
 namespace vordax32 {
 

@@ -127,5 +127,7 @@ const unsigned char* convert_blocks(conversion& cv, template_tier& tier, const u
   }
 }
 
-// Declared in block/path_codes.h.
-const path_code code{.classify = classify_block, .convert = convert_blocks};
+// The path's code, for the list of paths, which the path's own header
+// declares. Defined extern: a const object at namespace scope is otherwise
+// its unit's own.
+extern const path_code code{.classify = classify_block, .convert = convert_blocks};

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// A line checked against a template (block/line_template.h) a vector at a
+// A line checked against a template (tier/line_template.h) a vector at a
 // time: each of its characters must be the template's where the template
 // says `exact`, and a digit where it says `digits`; what the two miss is
 // gathered over the line's vectors, and the line fits when nothing is

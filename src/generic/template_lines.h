@@ -3,7 +3,7 @@
 // kept line templates (generic/template_checks.h), and when one fits,
 // converted from the line's digit pairs at the template's positions; a new
 // template learned where none fits and the policy allows
-// (block/template_tier.h). A line that breaks every template is handed to the
+// (tier/template_tier.h). A line that breaks every template is handed to the
 // mask walk after the last field that it still holds as the first template
 // does. Empty lines and lines without an address break nothing.
 //

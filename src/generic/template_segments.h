@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The template tier's segments: inside a line too long for a line template,
 // the value fields from a field's start on, checked against the segment
-// template (block/template_learning.h, learn_segment) a segment at a time and
+// template (tier/template_learning.h, learn_segment) a segment at a time and
 // converted from their digit pairs, as lines are by a line template.
 // Part of the generic stage: compiled once for each path, inside its namespace
 // (see generic/path_contract.h).

@@ -43,6 +43,15 @@ struct conversion_state {
   line_progress line;
 };
 
+// Starting state: line 1, nothing converted, no address seen.
+constexpr conversion_state start_conversion() {
+  return conversion_state{.expected_address = 0,
+                          .address_seen = false,
+                          .line_number = 1,
+                          .bytes_converted = 0,
+                          .line = line_progress{}};
+}
+
 // One batch of conversion: the state, where warnings go, where the next byte
 // goes and where the room for bytes ends.
 struct conversion {

@@ -3,7 +3,7 @@
 // the headers it needs, then the path's namespace, with its vector, its
 // classifier and its stores of field bytes. portable/end.h closes it. Included
 // once, first, by portable/path_portable.cpp, so it has no include guard.
-#include "block/stage_prelude.h"
+#include "generic/stage_prelude.h"
 #include "portable/classifier.h"
 #include "portable/vectors.h"
 

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The portable path: the generic stage compiled for any processor, over a
 // vector of eight characters in a 64-bit word.
+#include "portable/path_portable.h"
+
 #include "portable/begin.h"
 
 // clang-format off

@@ -8,7 +8,7 @@
 // Every header is included before the region opens: an inline function first
 // defined inside the region would be compiled for AVX2 wherever it is used,
 // the other paths included (CI checks the objects for it).
-#include "block/stage_prelude.h"
+#include "generic/stage_prelude.h"
 #include "x86/avx2_gathers.h"
 #include "x86/vectors.h"
 

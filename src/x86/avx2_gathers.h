@@ -13,9 +13,9 @@
 #include <cstdint>
 
 #include "block/classified_block.h"
-#include "block/conversion_paths.h"
-#include "block/line_template.h"
+#include "block/path_interface.h"
 #include "compiler.h"
+#include "tier/line_template.h"
 
 namespace vordax32::x86::avx2_stores {
 

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The AVX2 path: the generic stage compiled for x86-64 processors with AVX2
 // and the bit instructions, over vectors of 32 characters.
+#include "x86/path_avx2.h"
+
 #include "x86/avx2_begin.h"
 
 // clang-format off

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The SSE2 path: the generic stage compiled for every x86-64 processor, over
 // vectors of 16 characters.
+#include "x86/path_sse2.h"
+
 #include "x86/sse2_begin.h"
 
 // clang-format off

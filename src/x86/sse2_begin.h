@@ -4,7 +4,7 @@
 // characters, its classifier and its stores of field bytes. x86/sse2_end.h
 // closes it. Included once, first, by x86/path_sse2.cpp, so it has no include
 // guard. Every x86-64 processor runs SSE2, so it needs no target region.
-#include "block/stage_prelude.h"
+#include "generic/stage_prelude.h"
 #include "x86/vectors.h"
 
 #define VORDAX32_PATH sse2

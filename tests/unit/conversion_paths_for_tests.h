@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "block/conversion_paths.h"
+#include "engine/conversion_paths.h"
 
 namespace vordax32::testing {
 

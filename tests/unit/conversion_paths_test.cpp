@@ -3,17 +3,21 @@
 // here and, on x86-64, under qemu-user's models of processors that each lack
 // one of the features that the AVX2 path is built for (tests/CMakeLists.txt):
 // there a wrong choice ends on an illegal instruction.
-#include "block/conversion_paths.h"
+#include "engine/conversion_paths.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <string>
 
-#include "block/path_codes.h"
 #include "conversion_paths_for_tests.h"
+#include "portable/path_portable.h"
 #include "same_conversion.h"
 #include "test_files.h"
+#if VORDAX32_X86_PATHS
+#include "x86/path_avx2.h"
+#include "x86/path_sse2.h"
+#endif
 
 namespace vordax32 {
 namespace {

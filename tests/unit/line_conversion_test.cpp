@@ -2,8 +2,6 @@
 // Listings run through the whole read loop, each at several buffer sizes: a
 // field, a line end or a carriage-return run that straddles a buffer boundary
 // must never change what is converted or warned about.
-#include "lines/line_conversion.h"
-
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -12,6 +10,7 @@
 
 #include "block/classified_block.h"
 #include "conversion_paths_for_tests.h"
+#include "engine/batch_conversion.h"
 #include "listing_text.h"
 #include "test_files.h"
 #include "warning_texts.h"

@@ -3,7 +3,7 @@
 // break it in every way: each must convert on every path and through buffers
 // of every awkward size exactly as on the character reader alone (which an
 // output buffer too small for a block forces).
-#include "block/template_tier.h"
+#include "tier/template_tier.h"
 
 #include <gtest/gtest.h>
 
@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "block/line_template.h"
 #include "conversion_paths_for_tests.h"
 #include "listing_text.h"
 #include "same_conversion.h"
 #include "test_files.h"
+#include "tier/line_template.h"
 
 namespace vordax32 {
 namespace {

@@ -17,10 +17,10 @@
 //
 // This file holds a template and what is read off one: the address of a line
 // that fits it, and the fields of a line that breaks it part-way.
-// block/template_learning.h learns one; the generic stage checks and
+// tier/template_learning.h learns one; the generic stage checks and
 // converts the lines (generic/template_lines.h).
-#ifndef VORDAX32_BLOCK_LINE_TEMPLATE_H_
-#define VORDAX32_BLOCK_LINE_TEMPLATE_H_
+#ifndef VORDAX32_TIER_LINE_TEMPLATE_H_
+#define VORDAX32_TIER_LINE_TEMPLATE_H_
 
 #include <array>
 #include <cstddef>
@@ -157,4 +157,4 @@ inline unsigned settle_broken_line(conversion& cv, const line_template& t,
 
 }  // namespace vordax32
 
-#endif  // VORDAX32_BLOCK_LINE_TEMPLATE_H_
+#endif  // VORDAX32_TIER_LINE_TEMPLATE_H_

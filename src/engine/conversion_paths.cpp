@@ -1,8 +1,12 @@
 // SPDX-License-Identifier: MIT
-#include "block/conversion_paths.h"
+#include "engine/conversion_paths.h"
 
-#include "block/path_codes.h"
 #include "compiler.h"
+#include "portable/path_portable.h"
+#if VORDAX32_X86_PATHS
+#include "x86/path_avx2.h"
+#include "x86/path_sse2.h"
+#endif
 
 namespace vordax32 {
 

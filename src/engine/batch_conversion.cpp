@@ -1,19 +1,11 @@
 // SPDX-License-Identifier: MIT
-#include "lines/line_conversion.h"
+#include "engine/batch_conversion.h"
 
 #include "lines/character_classes.h"
 #include "lines/character_reader.h"
 #include "lines/warnings.h"
 
 namespace vordax32 {
-
-conversion_state start_conversion() {
-  return conversion_state{.expected_address = 0,
-                          .address_seen = false,
-                          .line_number = 1,
-                          .bytes_converted = 0,
-                          .line = line_progress{}};
-}
 
 // The batch loop: the path's block converter takes whole blocks while the listing
 // and the room allow, the character reader the rest of each buffer.

@@ -20,17 +20,17 @@
 //
 // The state lives as long as the conversion, beside the conversion_state:
 // what the tier learned in one batch of output serves the next.
-#ifndef VORDAX32_BLOCK_TEMPLATE_TIER_H_
-#define VORDAX32_BLOCK_TEMPLATE_TIER_H_
+#ifndef VORDAX32_TIER_TEMPLATE_TIER_H_
+#define VORDAX32_TIER_TEMPLATE_TIER_H_
 
 #include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
 
-#include "block/line_template.h"
 #include "compiler.h"
 #include "lines/line_state.h"
+#include "tier/line_template.h"
 
 namespace vordax32 {
 
@@ -135,4 +135,4 @@ VORDAX32_FORCE_INLINE bool at_line_start(const line_progress& line) {
 
 }  // namespace vordax32
 
-#endif  // VORDAX32_BLOCK_TEMPLATE_TIER_H_
+#endif  // VORDAX32_TIER_TEMPLATE_TIER_H_

@@ -3,8 +3,8 @@
 // line's segment, from its classified blocks. Everything is read off the
 // blocks' class masks, a field or a group of eight characters a step; the
 // generic stage classifies only the blocks that the line needs.
-#ifndef VORDAX32_BLOCK_TEMPLATE_LEARNING_H_
-#define VORDAX32_BLOCK_TEMPLATE_LEARNING_H_
+#ifndef VORDAX32_TIER_TEMPLATE_LEARNING_H_
+#define VORDAX32_TIER_TEMPLATE_LEARNING_H_
 
 #include <algorithm>
 #include <array>
@@ -15,8 +15,8 @@
 
 #include "block/bit_masks.h"
 #include "block/classified_block.h"
-#include "block/line_template.h"
 #include "compiler.h"
+#include "tier/line_template.h"
 
 namespace vordax32 {
 
@@ -284,4 +284,4 @@ inline bool learn_segment(line_template& t, const classified_block* blocks, unsi
 
 }  // namespace vordax32
 
-#endif  // VORDAX32_BLOCK_TEMPLATE_LEARNING_H_
+#endif  // VORDAX32_TIER_TEMPLATE_LEARNING_H_
