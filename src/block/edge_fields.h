@@ -26,16 +26,18 @@ namespace vordax32 {
 VORDAX32_FORCE_INLINE void extend_field(conversion& cv, const unsigned char* text,
                                         const classified_block& block, const field_masks& m,
                                         unsigned first, unsigned end) {
-  line_progress& line = cv.state.line;
-  if ((m.non_digits & bits_between(first, end - 1)) != 0) line.field_bad = true;
+  const line_progress& line = cv.state.line;
+  const bool bad = (m.non_digits & bits_between(first, end - 1)) != 0;
+  std::uint32_t value = 0;
   if (line.phase == line_phase::in_value) {
-    line.field_value = end - first >= 2 ? block.pairs[end - 1]
-                                        : line.field_value * 16 + digit_value_of[text[first]];
+    value = end - first >= 2 ? block.pairs[end - 1]
+                             : line.field_value * 16 + digit_value_of[text[first]];
   } else {
     const std::uint32_t digits = address_from_pairs(block, first, end - 1);
     const unsigned count = end - first;
-    line.field_value = count >= 8 ? digits : line.field_value << (4 * count) | digits;
+    value = count >= 8 ? digits : line.field_value << (4 * count) | digits;
   }
+  go_on_with_field(cv.state.line, value, bad);
 }
 
 // A field starts at `first` and reaches the block's end; it goes on in the
@@ -43,11 +45,7 @@ VORDAX32_FORCE_INLINE void extend_field(conversion& cv, const unsigned char* tex
 VORDAX32_FORCE_INLINE void start_field_at_end(conversion& cv, const unsigned char* text,
                                               const classified_block& block, const field_masks& m,
                                               unsigned first, line_phase phase) {
-  line_progress& line = cv.state.line;
-  line.phase = phase;
-  line.field_value = 0;
-  line.field_bad = false;
-  line.bad_then_blank = false;
+  open_field(cv.state.line, phase);
   extend_field(cv, text, block, m, first, 64);
 }
 

@@ -53,6 +53,11 @@ VORDAX32_FORCE_INLINE bool is_plain(const classified_block& block) {
           block.masks.carriage_returns) == ~std::uint64_t{0};
 }
 
+// Whether the block holds a line feed or a carriage return.
+VORDAX32_FORCE_INLINE bool ends_a_line(const classified_block& block) {
+  return (block.masks.line_feeds | block.masks.carriage_returns) != 0;
+}
+
 // The ends of the fields that hold nothing but digits. Adding each field's
 // start to the field characters that are digits carries it along its field,
 // past its end, unless a character that is no digit stops it; the bits where

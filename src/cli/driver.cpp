@@ -54,6 +54,7 @@ conversion_outcome convert_listing(listing_input& input, binary_output& output,
   // Below this much free room the buffer is flushed before the next batch,
   // so that the text is not cut into needlessly small batches.
   const std::size_t batch_minimum = std::min(minimum_batch_size, output.capacity);
+  start_template_tier(tier);
   cursor c = start_reading(input);
   for (;;) {
     const output_room room = reserve_room(output, batch_minimum);
@@ -110,7 +111,6 @@ int run_vordax32(int argc, name_char** argv) {
   open_binary_output(output, binary_fd, output_storage, output_buffer_size);
   conversion_state state = start_conversion();
   static template_tier tier;
-  start_template_tier(tier);
 
   switch (convert_listing(input, output, state, tier, stdout, best_conversion_path())) {
     case conversion_outcome::write_failed:

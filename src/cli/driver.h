@@ -28,8 +28,9 @@ enum class conversion_outcome {
 // The read loop: converts every line of `input` into `output` on `path`, and
 // stops at the end of the listing or at the first read or write error. Lines
 // convert straight into the output's buffer, a long line in several batches.
-// `state` and `tier` start the conversion (start_conversion,
-// start_template_tier) and live as long as it. Warnings go to `warnings`.
+// `state` starts the conversion (start_conversion, or a state of the caller's)
+// and lives as long as it; `tier` is started afresh here, so that nothing
+// learned of one listing bears on the next. Warnings go to `warnings`.
 // Leaves `output` open, with what it buffers not yet flushed.
 conversion_outcome convert_listing(listing_input& input, binary_output& output,
                                    conversion_state& state, template_tier& tier,

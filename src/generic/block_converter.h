@@ -1,9 +1,14 @@
 // SPDX-License-Identifier: MIT
-// The block converter of a path: lines that fit a template by the template
-// tier; the rest by runs of classified blocks, a plain block in one go and any
-// other by the mask walk. Part of the generic stage: compiled once for each
-// path, inside its namespace (see generic/path_contract.h). Last of the
-// stage: it defines the path's code.
+// The block converter of a path: the walk of runs of classified blocks, a
+// plain block in one go and any other by the mask walk, which offers each
+// line that starts to the template tier while the tier is offered lines
+// (tier/template_tier.h, offered_lines); the tier takes it and the lines
+// after it, or declines it, and the walk then reads it within its block.
+// Where the tier is not offered lines, the walk takes runs of whole blocks,
+// as if there were no tier, up to the line at which it may be again.
+// Part of the generic stage: compiled once for each path, inside its
+// namespace (see generic/path_contract.h). Last of the stage: it defines the
+// path's code.
 
 #ifndef VORDAX32_PATH
 #error "the generic stage is compiled inside a path: include a path's begin header first"
@@ -11,35 +16,40 @@
 
 void classify_block(const unsigned char* text, classified_block& out) { classify(text, out); }
 
-// Converts the `count` classified blocks at `text`, whole. (None holds a
-// 0x1A: the character reader ends the listing there.)
-VORDAX32_FORCE_INLINE void take_run(conversion& cv, const unsigned char* text,
-                                    const classified_block* blocks, std::size_t count) {
-  for (std::size_t i = 0; i < count;) {
-    if (is_plain(blocks[i])) {
-      i += take_plain_blocks(cv, text + i * block_size, &blocks[i], count - i);
-      if (i == count) break;
-    }
-    convert_block(cv, text + i * block_size, blocks[i], 64);
-    ++i;
+// Where the walk of a block from `at` stops so that the tier may be offered
+// the next line: after the first line end from `at` on and the rest of that
+// line end; or, in a block that only goes on with a line end begun before
+// it, after that; or at the block's end.
+VORDAX32_FORCE_INLINE unsigned end_of_line_part(const field_masks& m, unsigned at) {
+  const std::uint64_t ends = m.line_ends & bits_from(at);
+  if (ends == 0) {
+    const std::uint64_t rest = m.continuing & bits_from(at);
+    return rest == 0 ? 64 : highest(rest) + 1;
   }
-}
-
-VORDAX32_FORCE_INLINE bool ends_a_line(const classified_block& block) {
-  return (block.masks.line_feeds | block.masks.carriage_returns) != 0;
-}
-
-// Where the walk of a block that ends a line stops, so that the template
-// tier may take the next line: after the block's first line end and the rest
-// of that line end; or, in a block that only goes on with a line end begun
-// before it, after that.
-VORDAX32_FORCE_INLINE unsigned after_first_line_end(const classified_block& block,
-                                                    bool after_carriage_return) {
-  const field_masks m = field_masks_of(block, after_carriage_return);
-  if (m.line_ends == 0) return highest(block.masks.line_feeds | block.masks.carriage_returns) + 1;
-  unsigned limit = lowest(m.line_ends) + 1;
+  unsigned limit = lowest(ends) + 1;
   while (limit < block_size && (m.continuing >> limit & 1) != 0) ++limit;
   return limit;
+}
+
+// Walks the block at `text`, which `block` classifies, a line part at a
+// time, offering each line that starts in it to the tier while the tier is
+// offered lines. Returns where the conversion goes on: the block's end, or
+// where the tier stopped once it took a line.
+VORDAX32_FORCE_INLINE const unsigned char* walk_offering_lines(conversion& cv, template_tier& tier,
+                                                               const unsigned char* text,
+                                                               const classified_block& block,
+                                                               const unsigned char* end) {
+  const field_masks m = field_masks_of(block, cv.state.line.after_carriage_return);
+  unsigned at = 0;
+  for (;;) {
+    const unsigned limit =
+        offered_lines(tier, cv.state.line_number) ? end_of_line_part(m, at) : block_size;
+    walk_block_part(cv, text, block, m, at, limit);
+    if (limit == block_size) return text + block_size;
+    at = limit;
+    const tier_stop stop = take_lines(cv, tier, text + at, end);
+    if (stop.at != text + at) return stop.at;
+  }
 }
 
 // A value field that the walk left open at a block's end, read on through
@@ -57,19 +67,13 @@ VORDAX32_FORCE_INLINE const unsigned char* finish_value_field(conversion& cv,
   return text;
 }
 
-// The template tier's turn at the text, where it is awake: lines from a
-// line's start, or segments between the values of a long line. Returns where
-// it stopped; `took_lines` says whether it took lines.
-VORDAX32_FORCE_INLINE const unsigned char* take_by_templates(conversion& cv, template_tier& tier,
-                                                             const unsigned char* text,
-                                                             const unsigned char* end,
-                                                             bool lines_awake, bool& took_lines) {
+// Segments between the values of a long line, where they are offered.
+// Returns where they stopped.
+VORDAX32_FORCE_INLINE const unsigned char* take_by_segments(conversion& cv, template_tier& tier,
+                                                            const unsigned char* text,
+                                                            const unsigned char* end) {
   const line_progress& line = cv.state.line;
-  took_lines = lines_awake && at_line_start(line);
-  if (took_lines) return convert_lines(cv, tier, text, end);
-  if (tier.segment.vectors == 0 && !may_learn(tier.segment_policy, cv.state.line_number)) {
-    return text;
-  }
+  if (!offered_segments(tier, cv.state.line_number)) return text;
   if (line.phase == line_phase::in_value) text = finish_value_field(cv, text, end);
   if (line.phase == line_phase::between_values && !line.bad_then_blank) {
     text = take_segments(cv, tier, text, end);
@@ -77,53 +81,124 @@ VORDAX32_FORCE_INLINE const unsigned char* take_by_templates(conversion& cv, tem
   return text;
 }
 
+// Converts the `count` classified blocks at `text` (none of which holds a
+// 0x1A: the character reader ends the listing there), whole, as long as
+// the tier is not offered lines or none of them ends a line, up to one that
+// leaves a line inside its values while segments are offered. Returns how
+// many it converted.
+VORDAX32_FORCE_INLINE std::size_t take_whole_blocks(conversion& cv, const template_tier& tier,
+                                                    const unsigned char* text,
+                                                    const classified_block* blocks,
+                                                    std::size_t count) {
+  std::size_t i = 0;
+  while (i < count && (!ends_a_line(blocks[i]) || !offered_lines(tier, cv.state.line_number))) {
+    const unsigned char* const here = text + i * block_size;
+    const bool segments = segments_in_long_line(tier, cv.state.line_number);
+    const std::size_t plain =
+        is_plain(blocks[i])
+            ? take_plain_blocks(cv, here, &blocks[i], count - i,
+                                {.wake_line = line_of_next_offer(tier), .inside_values = segments})
+            : 0;
+    if (plain == 0) convert_block(cv, here, blocks[i]);
+    i += std::max<std::size_t>(plain, 1);
+    if (segments && in_values(cv.state.line)) break;
+  }
+  return i;
+}
+
+// Converts the `count` classified blocks at `text`, as take_whole_blocks
+// does, but for those that end a line while the tier is offered lines,
+// which are walked a line part at a time; and offers the segments the text
+// after a block that leaves a line inside its values. Returns where the
+// conversion goes on: after the blocks, or where the tier stopped once it
+// took a line or a segment.
+VORDAX32_FORCE_INLINE const unsigned char* take_run(conversion& cv, template_tier& tier,
+                                                    const unsigned char* text,
+                                                    const classified_block* blocks,
+                                                    std::size_t count, const unsigned char* end) {
+  std::size_t i = 0;
+  while (i < count) {
+    const unsigned char* const here = text + i * block_size;
+    if (ends_a_line(blocks[i]) && offered_lines(tier, cv.state.line_number)) {
+      const unsigned char* const next = walk_offering_lines(cv, tier, here, blocks[i], end);
+      if (next != here + block_size) return next;
+      ++i;
+    } else {
+      i += take_whole_blocks(cv, tier, here, blocks + i, count - i);
+    }
+    if (i == count) break;  // the segments' turn comes with the next run
+    if (!segments_in_long_line(tier, cv.state.line_number)) continue;
+    const unsigned char* const after = text + i * block_size;
+    const unsigned char* const next = take_by_segments(cv, tier, after, end);
+    if (next != after) return next;
+  }
+  return text + count * block_size;
+}
+
+// The classified blocks of a run: how many, before a block that holds a
+// 0x1A; and whether the last of them ends a line.
+struct classified_run {
+  std::size_t count;
+  bool ends_a_line;
+  bool met_end_of_data;
+};
+
+// Classifies up to `run` blocks at `text`, stopping before one that holds a
+// 0x1A and, `to_a_line_end`, after one that ends a line.
+VORDAX32_FORCE_INLINE classified_run classify_run(const unsigned char* text,
+                                                  classified_block* blocks, std::size_t run,
+                                                  bool to_a_line_end) {
+  for (std::size_t i = 0; i < run; ++i) {
+    classify(text + i * block_size, blocks[i]);
+    if (blocks[i].masks.ends_of_data != 0) {
+      return classified_run{.count = i, .ends_a_line = false, .met_end_of_data = true};
+    }
+    if (to_a_line_end && ends_a_line(blocks[i])) {
+      return classified_run{.count = i + 1, .ends_a_line = true, .met_end_of_data = false};
+    }
+  }
+  return classified_run{
+      .count = run, .ends_a_line = ends_a_line(blocks[run - 1]), .met_end_of_data = false};
+}
+
 const unsigned char* convert_blocks(conversion& cv, template_tier& tier, const unsigned char* text,
                                     const unsigned char* end) {
   // Blocks are classified a run at a time, then converted: the classifier's
   // loop keeps its constants in registers, and the conversion has the
-  // registers to itself. While the tier may take lines, the walk stops after
-  // the first line end it can, so that the tier may take the next line, and
-  // its runs grow from one block as long as no line ends.
+  // registers to itself. While the tier is offered lines, a run ends with
+  // the first block that ends a line; while it is offered lines or
+  // segments, which leave classified blocks unused when they take the text,
+  // runs grow from one block as long as no line ends.
   constexpr std::size_t longest_run = 32;
   // (Not initialised: each classify fills its block.)
   std::array<classified_block, longest_run> blocks;
   std::size_t run_length = 1;
   for (;;) {
-    if (cv.state.line.phase == line_phase::skipping) text = end_of_skipped_line(text, end);
-    const bool lines_awake =
-        tier.lines[tier.order[0]].vectors != 0 || may_learn(tier.line_policy, cv.state.line_number);
-    bool took_lines = false;
-    text = take_by_templates(cv, tier, text, end, lines_awake, took_lines);
-    if (took_lines) run_length = 1;
+    const unsigned char* const before = text;
+    if (!at_line_start(cv.state.line)) {
+      text = take_by_segments(cv, tier, text, end);
+    } else if (offered_lines(tier, cv.state.line_number)) {
+      text = take_lines(cv, tier, text, end).at;
+    }
+    if (text != before) run_length = 1;
+    const bool offering = offered_lines(tier, cv.state.line_number);
+    const bool growing = offering || offered_segments(tier, cv.state.line_number);
     const auto whole_blocks = static_cast<std::size_t>(end - text) / block_size;
     const auto rooms = static_cast<std::size_t>(cv.out_end - cv.out) / block_room;
-    const std::size_t run = std::min({whole_blocks, rooms, lines_awake ? run_length : longest_run});
+    const std::size_t run = std::min({whole_blocks, rooms, growing ? run_length : longest_run});
     if (run == 0) return text;
-    if (!lines_awake) {
-      for (std::size_t i = 0; i < run; ++i) classify(text + i * block_size, blocks[i]);
-      std::size_t whole = 0;  // the blocks before one that holds 0x1A
-      while (whole < run && blocks[whole].masks.ends_of_data == 0) ++whole;
-      take_run(cv, text, blocks.data(), whole);
-      text += whole * block_size;
-      if (whole < run) return text;  // the character reader ends the listing at the 0x1A
+    const classified_run classified = classify_run(text, blocks.data(), run, offering);
+    const unsigned char* const after =
+        take_run(cv, tier, text, blocks.data(), classified.count, end);
+    if (after != text + classified.count * block_size) {
+      text = after;  // the tier took lines or segments
+      run_length = 1;
       continue;
     }
-    std::size_t ending = 0;  // the first block that ends a line, classified last
-    for (; ending < run; ++ending) {
-      classify(text + ending * block_size, blocks[ending]);
-      if (ends_a_line(blocks[ending]) || blocks[ending].masks.ends_of_data != 0) break;
-    }
-    take_run(cv, text, blocks.data(), ending);
-    text += ending * block_size;
-    if (ending == run) {
-      run_length = std::min(2 * run_length, longest_run);
-      continue;
-    }
-    const classified_block& last = blocks[ending];
-    if (last.masks.ends_of_data != 0) return text;
-    const unsigned limit = after_first_line_end(last, cv.state.line.after_carriage_return);
-    convert_block(cv, text, last, limit);
-    text += limit;
+    text = after;
+    // The character reader ends the listing at the 0x1A.
+    if (classified.met_end_of_data) return text;
+    run_length = classified.ends_a_line ? 1 : std::min(2 * run_length, longest_run);
   }
 }
 

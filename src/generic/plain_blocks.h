@@ -42,19 +42,21 @@ VORDAX32_FORCE_INLINE plain_fields fields_of_plain_block(const field_masks& m, u
 
 // What the addresses of a plain block leave for the line after them: whether
 // the last one broke the count (its warning waits for its line end), and the
-// values after it.
+// values after it; and the count after the block.
 struct plain_addresses {
   bool last_mismatch;
   std::size_t values_after_last;
+  std::uint32_t expected;
+  bool address_seen;
 };
 
 // Checks each address of the block against the count of the values before
 // it, in the order of their lines, and warns of a mismatch on a line that
 // ends in the block at once.
-VORDAX32_FORCE_INLINE plain_addresses check_plain_addresses(conversion& cv,
+VORDAX32_FORCE_INLINE plain_addresses check_plain_addresses(const conversion& cv,
                                                             const classified_block& block,
                                                             const plain_fields& f) {
-  conversion_state& state = cv.state;
+  const conversion_state& state = cv.state;
   std::uint32_t expected = state.expected_address;
   bool address_seen = state.address_seen;
   bool last_mismatch = false;  // of the last address found
@@ -80,9 +82,10 @@ VORDAX32_FORCE_INLINE plain_addresses check_plain_addresses(conversion& cv,
     address_seen = true;
   }
   const std::size_t values_after_last = bit_count(values_left);
-  state.expected_address = expected + static_cast<std::uint32_t>(values_after_last);
-  state.address_seen = address_seen;
-  return plain_addresses{.last_mismatch = last_mismatch, .values_after_last = values_after_last};
+  return plain_addresses{.last_mismatch = last_mismatch,
+                         .values_after_last = values_after_last,
+                         .expected = expected + static_cast<std::uint32_t>(values_after_last),
+                         .address_seen = address_seen};
 }
 
 // The rest of a block from `at` up to `limit` (see convert_block), when the
@@ -105,52 +108,44 @@ VORDAX32_FORCE_INLINE void take_plain_block(conversion& cv, const unsigned char*
                                             const classified_block& block, const field_masks& m,
                                             unsigned at, unsigned limit) {
   conversion_state& state = cv.state;
-  line_progress& line = state.line;
+  const line_progress& line = state.line;
   const plain_fields f = fields_of_plain_block(m, at, limit, line.phase == line_phase::line_start);
 
   unsigned char* const values = cv.out;
   cv.out = store_field_bytes(block, f.value_ends, values);
   const auto value_count = static_cast<std::size_t>(cv.out - values);
-  state.bytes_converted += value_count;
 
   // The first line end closes the line in progress: its warnings come first.
   if (f.line_ends != 0 && (line.mismatch || line.bad_fields != 0)) {
     report_line_warnings(cv.warnings, line.mismatch, line.bad_fields, state.line_number);
   }
   const plain_addresses addresses = check_plain_addresses(cv, block, f);
+  take_counted_bytes(state, value_count, addresses.expected, addresses.address_seen);
 
   // The line in progress after the block: the one after its last line end,
   // whose address may be here.
   const std::uint64_t last_line =
       f.line_ends != 0 ? bits_from(highest(f.line_ends) + 1) : ~std::uint64_t{0};
   const std::uint64_t own_address = f.address_starts & last_line;
-  if (f.line_ends != 0) {
-    state.line_number += bit_count(f.line_ends);
-    line = line_progress{};
-  }
+  if (f.line_ends != 0) end_lines(state, bit_count(f.line_ends));
   if (own_address != 0) {
-    line.phase = line_phase::between_values;
-    line.line_open = true;
-    line.mismatch = addresses.last_mismatch;
-    line.line_bytes = addresses.values_after_last;  // own_address is the last address
+    // own_address is the last address.
+    resume_values(state.line, addresses.last_mismatch, addresses.values_after_last);
   } else if (f.line_ends == 0) {
-    line.line_bytes += value_count;
+    add_line_bytes(state.line, value_count);
   }
 
   if (f.address_tail) {
-    line.line_open = true;
     start_field_at_end(cv, text, block, m, f.tail, line_phase::in_address);
     return;
   }
   // A value that reaches the block's end: its last two digits are pairs[63],
   // however long it is. Chosen without a branch, as the shape decides it.
-  line.phase = f.has_tail ? line_phase::in_value : line.phase;
-  line.field_value = f.has_tail ? block.pairs[63] : line.field_value;
-  line.field_bad = false;
+  leave_value_field_open(state.line, f.has_tail, block.pairs[63]);
   // Blanks after the last line end open the next line; the rest of a line
   // end does not.
   const bool blanks_open_a_line = (~m.continuing & f.live & last_line) != 0;
-  line.line_open = line.line_open || (line.phase == line_phase::line_start && blanks_open_a_line);
+  if (line.phase == line_phase::line_start && blanks_open_a_line) open_line(state.line);
 }
 
 // Converts the 64 characters at `text`, which `block` classifies, when they
@@ -160,7 +155,7 @@ VORDAX32_FORCE_INLINE void take_plain_block(conversion& cv, const unsigned char*
 // Places at most 32 bytes.
 VORDAX32_FORCE_INLINE bool take_if_plain(conversion& cv, const unsigned char* text,
                                          const classified_block& block) {
-  line_progress& line = cv.state.line;
+  const line_progress& line = cv.state.line;
   const field_masks m = field_masks_of(block, line.after_carriage_return);
   if ((m.non_digits | m.nuls) != 0 || line.bad_then_blank || line.field_bad ||
       line.phase == line_phase::skipping) {
@@ -174,38 +169,51 @@ VORDAX32_FORCE_INLINE bool take_if_plain(conversion& cv, const unsigned char* te
     // whose pair lacks the digit before.
     const bool ended_before = (m.field_chars & 1) == 0;
     const bool ends_at_first = (m.field_ends & 1) != 0;
-    *cv.out = static_cast<unsigned char>(
+    const auto byte = static_cast<unsigned char>(
         ended_before ? line.field_value : (line.field_value & 0x0F) << 4 | block.pairs[0]);
-    const std::size_t placed = ended_before || ends_at_first ? 1 : 0;
-    cv.out += placed;
-    place_bytes(cv, placed);
+    hand_over_value_field(cv, byte, ended_before || ends_at_first ? 1 : 0);
     at = ends_at_first ? 1 : 0;
-    line.phase = line_phase::between_values;
   } else if (line.phase == line_phase::in_address) {
     if (m.field_chars == ~std::uint64_t{0}) return false;  // it goes on past this block
     // The address ends before the first separator, `at`.
     at = lowest(~m.field_chars);
     if (at > 0) extend_field(cv, text, block, m, 0, at);
-    take_address(cv.state, line.field_value);
-    line.phase = line_phase::between_values;
+    end_address_field(cv.state);
   }
-  line.after_carriage_return = false;
   take_plain_block(cv, text, block, m, at, 64);
-  line.after_carriage_return = (block.masks.carriage_returns & last_bit) != 0;
+  note_carriage_return(cv.state.line, (block.masks.carriage_returns & last_bit) != 0);
   return true;
 }
 
-// Converts the blocks from the first on while take_if_plain takes them;
-// returns how many it did. On nearly every listing that is nearly all of
-// them. It works on a copy of the state that nothing else can reach, so that
-// the compiler need not load it again after every byte it stores.
+// Where a run of plain blocks is to stop: before a block that ends a line
+// once the line number has reached `wake_line`; and, with `inside_values`,
+// after a block that leaves a line between or in its values.
+struct plain_run_stops {
+  std::uint64_t wake_line;
+  bool inside_values;
+};
+
+// Whether the line state stands between or in a line's values.
+VORDAX32_FORCE_INLINE bool in_values(const line_progress& line) {
+  return line.phase == line_phase::between_values || line.phase == line_phase::in_value;
+}
+
+// Converts the blocks from the first on while take_if_plain takes them, up
+// to one of `stops`; returns how many it did. On nearly every listing that
+// is nearly all of them. It works on a copy of the state that nothing else
+// can reach, so that the compiler need not load it again after every byte
+// it stores.
 VORDAX32_FORCE_INLINE std::size_t take_plain_blocks(conversion& cv, const unsigned char* text,
                                                     const classified_block* blocks,
-                                                    std::size_t count) {
+                                                    std::size_t count, plain_run_stops stops) {
   conversion_state state = cv.state;
   conversion here{.state = state, .warnings = cv.warnings, .out = cv.out, .out_end = cv.out_end};
   std::size_t done = 0;
-  while (done < count && take_if_plain(here, text + done * block_size, blocks[done])) ++done;
+  while (done < count && (state.line_number < stops.wake_line || !ends_a_line(blocks[done])) &&
+         take_if_plain(here, text + done * block_size, blocks[done])) {
+    ++done;
+    if (stops.inside_values && in_values(state.line)) break;
+  }
   cv.state = state;
   cv.out = here.out;
   return done;

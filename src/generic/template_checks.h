@@ -62,15 +62,23 @@ VORDAX32_FORCE_INLINE bool tail_fits(const template_view& t, const unsigned char
 // Calls `check(v)` for each vector v of the template: unrolled for at most
 // `most_vectors` vectors, whose count is then known to be no greater, or in a
 // loop for 0.
-template <unsigned most_vectors, typename checker>
-VORDAX32_FORCE_INLINE void for_each_vector(const template_view& t, const checker& check) {
+// In the loop, `missed()` is asked every few vectors whether the line has
+// missed the template already: a long template's check of a line that
+// differs early then costs little more than a short one's.
+template <unsigned most_vectors, typename checker, typename missing>
+VORDAX32_FORCE_INLINE void for_each_vector(const template_view& t, const checker& check,
+                                           const missing& missed) {
   if constexpr (most_vectors != 0) {
     [&]<unsigned... v>(std::integer_sequence<unsigned, v...>) VORDAX32_FORCE_INLINE_LAMBDA {
       ((v == 0 || v < t.vectors ? check(v) : void()), ...);
     }
     (std::make_integer_sequence<unsigned, most_vectors>());
   } else {
-    for (unsigned v = 0; v < t.vectors; ++v) check(v);
+    constexpr unsigned vectors_a_look = 4;
+    for (unsigned v = 0; v < t.vectors; ++v) {
+      check(v);
+      if (v % vectors_a_look == vectors_a_look - 1 && missed()) return;
+    }
   }
 }
 
@@ -96,17 +104,20 @@ VORDAX32_FORCE_INLINE bool fits_whole(const template_view& t, const unsigned cha
   byte_vector missed = splat<byte_vector>(0);
   byte_vector values_before = missed;
   byte_vector first_pairs = missed;
-  for_each_vector<most_vectors>(t, [&](unsigned v) VORDAX32_FORCE_INLINE_LAMBDA {
-    const std::size_t at = v * vector_width;
-    const byte_vector chars = load<byte_vector>(line + at);
-    const byte_vector digit_lanes = in_class<class_digit>(chars);
-    missed = bit_or(missed, misses(t, at, chars, digit_lanes));
-    const byte_vector values = digit_values(chars, digit_lanes);
-    const byte_vector digit_pairs = pair_values(values, values_before);
-    values_before = values;
-    if (v == 0) first_pairs = digit_pairs;
-    store_line_values(digit_pairs, v, *t.layout, pairs, out);
-  });
+  for_each_vector<most_vectors>(
+      t,
+      [&](unsigned v) VORDAX32_FORCE_INLINE_LAMBDA {
+        const std::size_t at = v * vector_width;
+        const byte_vector chars = load<byte_vector>(line + at);
+        const byte_vector digit_lanes = in_class<class_digit>(chars);
+        missed = bit_or(missed, misses(t, at, chars, digit_lanes));
+        const byte_vector values = digit_values(chars, digit_lanes);
+        const byte_vector digit_pairs = pair_values(values, values_before);
+        values_before = values;
+        if (v == 0) first_pairs = digit_pairs;
+        store_line_values(digit_pairs, v, *t.layout, pairs, out);
+      },
+      [&]() VORDAX32_FORCE_INLINE_LAMBDA { return !none(missed); });
   address = t.address_end < 8 ? line_address(first_pairs, *t.layout)
                               : template_address(t.address_end, pairs);
   return none(missed) && (t.tail_start >= t.length || tail_fits(t, line));
@@ -116,11 +127,14 @@ VORDAX32_FORCE_INLINE bool fits_whole(const template_view& t, const unsigned cha
 // without its pairs and values: for a kept template tried on a line.
 VORDAX32_FORCE_INLINE bool fits_without_values(const template_view& t, const unsigned char* line) {
   byte_vector missed = splat<byte_vector>(0);
-  for (unsigned v = 0; v < t.vectors; ++v) {
-    const std::size_t at = v * vector_width;
-    const byte_vector chars = load<byte_vector>(line + at);
-    missed = bit_or(missed, misses(t, at, chars, in_class<class_digit>(chars)));
-  }
+  for_each_vector<0>(
+      t,
+      [&](unsigned v) VORDAX32_FORCE_INLINE_LAMBDA {
+        const std::size_t at = v * vector_width;
+        const byte_vector chars = load<byte_vector>(line + at);
+        missed = bit_or(missed, misses(t, at, chars, in_class<class_digit>(chars)));
+      },
+      [&]() VORDAX32_FORCE_INLINE_LAMBDA { return !none(missed); });
   return none(missed) && tail_fits(t, line);
 }
 

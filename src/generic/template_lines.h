@@ -1,17 +1,21 @@
 // SPDX-License-Identifier: MIT
-// The template tier's lines: each line at a line's start checked against the
-// kept line templates (generic/template_checks.h), and when one fits,
-// converted from the line's digit pairs at the template's positions; a new
-// template learned where none fits and the policy allows
-// (tier/template_tier.h). A line that breaks every template is handed to the
-// mask walk after the last field that it still holds as the first template
-// does. Empty lines and lines without an address break nothing.
+// The template tier's lines: offered a line at its start, the tier converts
+// it and the lines after it while they fit the kept line templates
+// (generic/template_checks.h), each from its digit pairs at its template's
+// positions; learns a template where none fits and the policy allows
+// (tier/template_tier.h); and declines the first line that it cannot take,
+// which the walk then reads from its start. Empty lines and lines without an
+// address break nothing.
 //
-// Where a line breaks the first template, the template that fitted the line
-// after it the last time it broke is tried first, by a few characters and
-// then by the whole check as the first template, without leaving the run of
-// lines: listings that go back and forth between a few layouts mostly do so
-// in the same order.
+// Told as steps: take_lines runs the lines that fit the first kept template
+// (run_of_lines, whose inner loop, fit_lines, converts a line with one check
+// and one branch), and at a line that breaks it takes the next step
+// (step_at_line): the rest of a line end, a line without an address, another
+// kept template, a new one, or the decline. Where a line breaks the first
+// template, the template that fitted the line after it the last time it
+// broke (its successor) is tried first, by a few characters and then whole,
+// without leaving the run: listings that go back and forth between a few
+// layouts mostly do so in the same order.
 // Part of the generic stage: compiled once for each path, inside its namespace
 // (see generic/path_contract.h).
 
@@ -27,14 +31,6 @@ VORDAX32_FORCE_INLINE void bring_to_front(template_tier& tier, unsigned i) {
   tier.order[0] = slot;
 }
 
-// Where the run of lines last switched to a template's successor, and which
-// template broke there: the successor is tried once a line.
-struct switch_note {
-  const unsigned char* at;
-  unsigned char left;
-  bool untried;  // the successor, first now, is too wide for the run that took it
-};
-
 // The conversion's state while a run of lines fits templates, in locals:
 // stores of bytes could alias the state, and would have it loaded again after
 // each line.
@@ -45,8 +41,8 @@ struct run_state {
   bool address_seen;
   bool after_carriage_return;
   std::uint64_t line_number;
-  std::uint64_t bytes_converted;
-  std::uint64_t fitted;  // lines that fitted a template
+  std::uint64_t bytes;   // placed in the run
+  std::uint64_t fitted;  // lines that fitted a template in the run
 };
 
 VORDAX32_FORCE_INLINE run_state start_run(const conversion& cv, const unsigned char* at) {
@@ -56,20 +52,16 @@ VORDAX32_FORCE_INLINE run_state start_run(const conversion& cv, const unsigned c
                    .address_seen = cv.state.address_seen,
                    .after_carriage_return = cv.state.line.after_carriage_return,
                    .line_number = cv.state.line_number,
-                   .bytes_converted = cv.state.bytes_converted,
+                   .bytes = 0,
                    .fitted = 0};
 }
 
-// The run ends at a line's start: the state is what the run made it.
+// The run ends at a line's start: the state is what the run made it, and
+// its lines repay the tries.
 VORDAX32_FORCE_INLINE void end_run(conversion& cv, template_tier& tier, const run_state& r) {
-  count_repaid(tier.line_policy, r.fitted);
-  conversion_state& state = cv.state;
-  state.expected_address = r.expected;
-  state.address_seen = r.address_seen;
-  state.line_number = r.line_number;
-  state.bytes_converted = r.bytes_converted;
-  state.line = line_progress{};
-  state.line.after_carriage_return = r.after_carriage_return;
+  repay(tier.line_tries, r.fitted);
+  take_whole_lines(cv.state, r.bytes, r.expected, r.address_seen, r.line_number,
+                   r.after_carriage_return);
   cv.out = r.out;
 }
 
@@ -96,174 +88,228 @@ VORDAX32_FORCE_INLINE run_template take_template(checked_template& c, const run_
                       .fitted_before = r.fitted};
 }
 
-// The lines that `rt` fitted since it was taken count as its own.
-VORDAX32_FORCE_INLINE void leave_template(const run_template& rt, const run_state& r) {
-  rt.c->fitted += r.fitted - rt.fitted_before;
+// The lines that `rt` fitted since it was taken count as its own, and repay
+// learning (see repaid_by).
+VORDAX32_FORCE_INLINE void leave_template(template_tier& tier, const run_template& rt,
+                                          const run_state& r) {
+  const std::uint64_t before = rt.c->fitted;
+  rt.c->fitted = before + (r.fitted - rt.fitted_before);
+  repay(tier.line_learning, repaid_by(tier.line_learning, before, rt.c->fitted));
 }
 
-// One line fitted, `used` characters of it: its bytes, its warnings, and the
-// count goes on from its address.
-VORDAX32_FORCE_INLINE void take_line(conversion& cv, run_state& r, const run_template& rt,
-                                     const unsigned char* pairs, std::uint32_t address,
-                                     unsigned used) {
-  finish_line_values(rt.c->layout, pairs, r.out);
+// How many lines of `rt` the text before `end` holds whole, with what a
+// check reads past them, and the room before `out_end` their values.
+VORDAX32_FORCE_INLINE std::size_t lines_that_fit_in(const run_state& r, const run_template& rt,
+                                                    const unsigned char* end,
+                                                    const unsigned char* out_end) {
+  const std::ptrdiff_t text = end - r.at;
+  const std::ptrdiff_t room = out_end - r.out;
+  if (text < rt.reach || room < rt.need) return 0;
+  const auto by_text = static_cast<std::size_t>((text - rt.reach) / rt.t.length) + 1;
+  if (rt.values == 0) return by_text;
+  const auto by_room =
+      static_cast<std::size_t>((room - rt.need) / static_cast<std::ptrdiff_t>(rt.values)) + 1;
+  return std::min(by_text, by_room);
+}
+
+// Converts up to `most` lines from r.at on that fit `rt` whole, one check and
+// one branch each. With `watching`, a line's first characters are compared
+// first: while the layout keeps changing, a line that is not the template's
+// is mostly told by them. Returns whether all `most` fitted. The counts that
+// every line moves are kept in locals, and worked out once after the loop.
+template <unsigned most_vectors, bool watching>
+VORDAX32_FORCE_INLINE bool fit_lines(conversion& cv, run_state& r, const run_template& rt,
+                                     unsigned char* pairs, std::size_t most) {
+  const template_view t = rt.t;
+  const std::size_t values = rt.values;
+  const bool warns = rt.bad_fields != 0;
+  const unsigned char* at = r.at;
+  unsigned char* out = r.out;
+  std::uint32_t expected = r.expected;
+  bool address_seen = r.address_seen;
+  std::size_t n = 0;
+  for (; n < most; ++n) {
+    if constexpr (watching) {
+      if (!first_characters_fit(t, at)) break;
+    }
+    std::uint32_t address = 0;
+    if (!fits_whole<most_vectors>(t, at, pairs, out, address)) [[unlikely]] {
+      break;
+    }
+    finish_line_values(*t.layout, pairs, out);
+    const bool mismatch = address_seen && address != expected;
+    if (mismatch || warns) [[unlikely]] {
+      report_line_warnings(cv.warnings, mismatch, rt.bad_fields, r.line_number + n);
+    }
+    expected = address + static_cast<std::uint32_t>(values);
+    address_seen = true;
+    at += t.length;
+    out += values;
+  }
+  r.at = at;
+  r.out = out;
+  r.expected = expected;
+  r.address_seen = address_seen;
+  r.line_number += n;
+  r.fitted += n;
+  r.bytes += n * values;
+  if (n != 0) r.after_carriage_return = rt.ends_with_carriage_return;
+  return n == most;
+}
+
+// One line that fits `rt` up to `used` characters (its line end cut short),
+// taken as fit_lines takes one.
+VORDAX32_FORCE_INLINE void take_short_line(conversion& cv, run_state& r, const run_template& rt,
+                                           const unsigned char* pairs, std::uint32_t address,
+                                           unsigned used) {
+  finish_line_values(*rt.t.layout, pairs, r.out);
   const bool mismatch = r.address_seen && address != r.expected;
-  r.out += rt.values;
-  r.bytes_converted += rt.values;
-  r.expected = address + static_cast<std::uint32_t>(rt.values);
-  r.address_seen = true;
-  if (mismatch || rt.bad_fields != 0) [[unlikely]] {
+  if (mismatch || rt.bad_fields != 0) {
     report_line_warnings(cv.warnings, mismatch, rt.bad_fields, r.line_number);
   }
+  r.expected = address + static_cast<std::uint32_t>(rt.values);
+  r.address_seen = true;
+  r.out += rt.values;
+  r.bytes += rt.values;
   ++r.line_number;
   ++r.fitted;
   r.at += used;
+  r.after_carriage_return = true;
 }
 
-// Converts the lines that fit `rt` whole, one branch each, up to the last
-// place where a line may start and its values go. With `watching`, a line's
-// first characters are compared first: while the layout keeps changing, a
-// line that is not the template's is mostly told by them. Returns whether
-// the last line checked fitted (so that the text or the room stopped the run).
-template <unsigned most_vectors, bool watching>
-VORDAX32_FORCE_INLINE bool take_whole_lines(conversion& cv, run_state& r, const run_template& rt,
-                                            unsigned char* pairs, const unsigned char* last_line,
-                                            const unsigned char* last_out, std::uint32_t& address) {
-  bool fits = false;
-  while (r.at <= last_line && r.out <= last_out) {
-    fits = (!watching || first_characters_fit(rt.t, r.at)) &&
-           fits_whole<most_vectors>(rt.t, r.at, pairs, r.out, address);
-    if (!fits) [[unlikely]] {
-      break;
-    }
-    take_line(cv, r, rt, pairs, address, rt.t.length);
+// How a run of lines ended: the text or the room ran short; a line differs
+// from the first kept template and its successor; or the run took a
+// successor too wide for its checks, which a run of its own takes.
+enum class run_stop : unsigned char { ran_short, line_differs, switched_wider };
+
+struct run_end {
+  const unsigned char* at;  // a line's start
+  run_stop stop;
+  unsigned char broke_first;  // the template that broke at `at` before the successor was taken
+};
+
+// The line at r.at does not fit the first template whole. It may still be
+// the template's run going on: the rest of a line end, an empty line, or the
+// template's line with a line end cut short at a carriage return. Returns
+// whether it was one of those, and read it.
+VORDAX32_FORCE_INLINE bool read_on_in_run(conversion& cv, run_state& r, const run_template& rt,
+                                          unsigned char* pairs) {
+  const unsigned char first = *r.at;
+  if (first == '\n' || first == '\r') {
+    if (!r.after_carriage_return) ++r.line_number;
+    r.after_carriage_return = first == '\r';
+    ++r.at;
+    return true;
   }
-  return fits;
+  unsigned used = 0;
+  if (!ends_early(rt.t, r.at, used)) return false;
+  // (fits_whole has stored the line's pairs and values.)
+  std::uint32_t address = 0;
+  static_cast<void>(fits_whole<0>(rt.t, r.at, pairs, r.out, address));
+  take_short_line(cv, r, rt, pairs, address, used);
+  return true;
 }
 
-// Converts the lines from `at` on that fit the first kept template whole (or
-// whose line end a carriage return ends early), and the empty lines between
-// them, while the text holds their characters and the room their values.
-// Where a line breaks the template, the template's successor is taken, when
-// its first characters fit the line. Returns where it stopped, at a line's
-// start; `ran_short` says whether the text or the room did, rather than a
-// line that breaks the first template. Templates of at most `most_vectors`
-// vectors are checked without a loop (see for_each_vector); a successor of
-// more ends the run, with `note` saying so.
+// The successor of the first template, when it may fit the line at r.at:
+// its place in tier.order, or 0.
+VORDAX32_FORCE_INLINE unsigned successor_for(const template_tier& tier, const run_template& rt,
+                                             const run_state& r, const unsigned char* end,
+                                             const unsigned char* out_end) {
+  const unsigned char next = rt.c->successor;
+  unsigned i = 1;
+  while (i < line_templates_kept && tier.order[i] != next) ++i;
+  if (i == line_templates_kept || !may_fit(tier.lines[next], r.at, end, r.out, out_end)) return 0;
+  return i;
+}
+
+// Converts the lines from `at` on that fit the first kept template whole,
+// and those that go on its run (read_on_in_run); where a line breaks the
+// template, takes the template's successor when its first characters fit
+// the line. Templates of at most `most_vectors` vectors are checked without
+// a loop (see for_each_vector); a wider successor ends the run.
 template <unsigned most_vectors>
-VORDAX32_FORCE_INLINE const unsigned char* run_fitting_lines(conversion& cv, template_tier& tier,
-                                                             const unsigned char* at,
-                                                             const unsigned char* end,
-                                                             bool& ran_short, switch_note& note) {
+VORDAX32_FORCE_INLINE run_end run_of_lines(conversion& cv, template_tier& tier,
+                                           const unsigned char* at, const unsigned char* end) {
   unsigned char* const pairs = tier.pairs.data() + pairs_headroom;
   unsigned char* const out_end = cv.out_end;
   run_state r = start_run(cv, at);
   run_template rt = take_template(tier.lines[tier.order[0]], r);
-  // After the run switched templates, until a run of a template's lines is
-  // long again.
+  // After the run switched templates, until a template's run is long again.
   bool watching = false;
-  constexpr std::ptrdiff_t watch_runs_shorter_than = 16;
-  std::uint32_t address = 0;
-  ran_short = false;
+  constexpr std::size_t long_run = 16;
+  const unsigned char* switched_at = nullptr;
+  run_end outcome{.at = at, .stop = run_stop::ran_short, .broke_first = no_successor};
   for (;;) {
-    if (end - r.at < rt.reach || out_end - r.out < rt.need) {
-      ran_short = true;
-      break;
-    }
-    const unsigned char* const last_line = end - rt.reach;
-    const unsigned char* const last_out = out_end - rt.need;
-    const unsigned char* const run = r.at;
-    const bool fits =
-        watching
-            ? take_whole_lines<most_vectors, true>(cv, r, rt, pairs, last_line, last_out, address)
-            : take_whole_lines<most_vectors, false>(cv, r, rt, pairs, last_line, last_out, address);
-    if (r.at != run) r.after_carriage_return = rt.ends_with_carriage_return;
-    if (r.at - run >= watch_runs_shorter_than * static_cast<std::ptrdiff_t>(rt.t.length)) {
-      watching = false;
-    }
-    if (fits || r.at > last_line || r.out > last_out) continue;  // ran short, said above
-    // The line differs somewhere. An empty line, or the rest of a line end,
-    // as the character reader reads it.
-    // Where empty lines come between lines, they are mostly told apart by
-    // the first characters.
-    const unsigned char first = *r.at;
-    if (first == '\n' || first == '\r') {
-      if (!r.after_carriage_return) ++r.line_number;
-      r.after_carriage_return = first == '\r';
-      ++r.at;
+    const std::size_t most = lines_that_fit_in(r, rt, end, out_end);
+    if (most == 0) break;
+    const std::uint64_t fitted = r.fitted;
+    const bool all = watching ? fit_lines<most_vectors, true>(cv, r, rt, pairs, most)
+                              : fit_lines<most_vectors, false>(cv, r, rt, pairs, most);
+    watching = watching && r.fitted - fitted < long_run;
+    if (all) continue;
+    if (read_on_in_run(cv, r, rt, pairs)) {
       watching = true;
       continue;
     }
-    // Past a carriage return that starts the template's line end, the line
-    // has ended there, and fits.
-    unsigned used = 0;
-    if (ends_early(rt.t, r.at, used)) {
-      take_line(cv, r, rt, pairs, address, used);
-      r.after_carriage_return = true;
-      continue;
-    }
-    // The template that followed this one the last time it broke.
-    if (r.at == note.at) break;
-    const unsigned char next = rt.c->successor;
-    unsigned i = 1;
-    while (i < line_templates_kept && tier.order[i] != next) ++i;
-    if (i == line_templates_kept || !may_fit(tier.lines[next], r.at, end, r.out, out_end)) break;
-    note = switch_note{.at = r.at, .left = tier.order[0], .untried = false};
-    watching = true;
-    bring_to_front(tier, i);
-    if (most_vectors != 0 && tier.lines[next].vectors > most_vectors) {
-      note.untried = true;
+    const unsigned next = r.at == switched_at ? 0 : successor_for(tier, rt, r, end, out_end);
+    if (next == 0) {
+      outcome.stop = run_stop::line_differs;
+      outcome.broke_first = r.at == switched_at ? tier.order[1] : no_successor;
       break;
     }
-    leave_template(rt, r);
-    rt = take_template(tier.lines[next], r);
+    switched_at = r.at;
+    watching = true;
+    bring_to_front(tier, next);
+    leave_template(tier, rt, r);
+    rt = take_template(tier.lines[tier.order[0]], r);
+    if (most_vectors != 0 && rt.c->vectors > most_vectors) {
+      outcome.stop = run_stop::switched_wider;
+      break;
+    }
   }
-  if (r.at != at) {
-    leave_template(rt, r);
-    end_run(cv, tier, r);
-  }
-  return r.at;
+  leave_template(tier, rt, r);
+  if (r.at != at) end_run(cv, tier, r);
+  outcome.at = r.at;
+  return outcome;
 }
 
-// run_fitting_lines for the first kept template's number of vectors.
-VORDAX32_FORCE_INLINE const unsigned char* take_fitting_lines(conversion& cv, template_tier& tier,
-                                                              const unsigned char* at,
-                                                              const unsigned char* end,
-                                                              bool& ran_short, switch_note& note) {
+// run_of_lines for the first kept template's number of vectors.
+VORDAX32_FORCE_INLINE run_end take_run_of_lines(conversion& cv, template_tier& tier,
+                                                const unsigned char* at, const unsigned char* end) {
   const unsigned vectors = tier.lines[tier.order[0]].vectors;
-  if (vectors <= 2) return run_fitting_lines<2>(cv, tier, at, end, ran_short, note);
-  if (vectors <= 4) return run_fitting_lines<4>(cv, tier, at, end, ran_short, note);
-  if (vectors <= 8) return run_fitting_lines<8>(cv, tier, at, end, ran_short, note);
+  if (vectors <= 2) return run_of_lines<2>(cv, tier, at, end);
+  if (vectors <= 4) return run_of_lines<4>(cv, tier, at, end);
+  if (vectors <= 8) return run_of_lines<8>(cv, tier, at, end);
   // Lines of up to 128 characters are checked without a loop on every path:
   // the portable path's words need 16 for them.
   if constexpr (vector_width < 16) {
-    if (vectors <= 16) return run_fitting_lines<16>(cv, tier, at, end, ran_short, note);
+    if (vectors <= 16) return run_of_lines<16>(cv, tier, at, end);
   }
-  return run_fitting_lines<0>(cv, tier, at, end, ran_short, note);
+  return run_of_lines<0>(cv, tier, at, end);
 }
 
 // What the start of the line at `at` shows, before `end`: blanks and a line
 // end (or the rest of one), a first field that is no valid address, or one
 // that is; or the text runs short of saying.
-enum class line_kind : unsigned char { ends_at_once, skipped, has_address, unknown };
+enum class line_shape : unsigned char { ends_at_once, no_address, has_address, unknown };
 
-inline line_kind kind_of_line(const unsigned char* at, const unsigned char* end) {
+inline line_shape shape_of_line(const unsigned char* at, const unsigned char* end) {
   while (at < end && character_classes[*at] == class_blank) ++at;
-  if (at == end) return line_kind::unknown;
+  if (at == end) return line_shape::unknown;
   const unsigned char first = character_classes[*at];
-  if ((first & (class_line_feed | class_carriage_return)) != 0) return line_kind::ends_at_once;
-  if ((first & (class_nul | class_end_of_data)) != 0) return line_kind::unknown;
+  if ((first & (class_line_feed | class_carriage_return)) != 0) return line_shape::ends_at_once;
+  if ((first & (class_nul | class_end_of_data)) != 0) return line_shape::unknown;
   bool valid = true;
   for (; at < end; ++at) {
-    const unsigned char kind = character_classes[*at];
-    if (kind == class_digit) continue;
-    if ((kind & (class_blank | class_line_feed | class_carriage_return | class_nul)) != 0) {
-      return valid ? line_kind::has_address : line_kind::skipped;
+    const unsigned char ch_class = character_classes[*at];
+    if (ch_class == class_digit) continue;
+    if ((ch_class & (class_blank | class_line_feed | class_carriage_return | class_nul)) != 0) {
+      return valid ? line_shape::has_address : line_shape::no_address;
     }
-    if (kind == class_end_of_data) return line_kind::unknown;
+    if (ch_class == class_end_of_data) return line_shape::unknown;
     valid = false;
   }
-  return line_kind::unknown;
+  return line_shape::unknown;
 }
 
 // Whether `ch` is a line feed or a carriage return.
@@ -289,16 +335,8 @@ inline const unsigned char* end_of_skipped_line(const unsigned char* text,
   return text;
 }
 
-// The line feed or carriage return at `at` ends a line whose fields have
-// ended, and that owes no warning, as the character reader ends it.
-VORDAX32_FORCE_INLINE void end_line_without_warnings(conversion& cv, unsigned char line_end) {
-  ++cv.state.line_number;
-  cv.state.line = line_progress{};
-  cv.state.line.after_carriage_return = line_end == '\r';
-}
-
 // Reads the line end at `at` through the character reader, with the line's
-// blanks before it (kind_of_line says they are there), or the rest of the
+// blanks before it (shape_of_line says they are there), or the rest of the
 // line end before it that goes on there; and then the rest of its own that
 // goes on after it. Returns where the next line starts, or `end`.
 inline const unsigned char* read_line_end(conversion& cv, const unsigned char* at,
@@ -313,13 +351,61 @@ inline const unsigned char* read_line_end(conversion& cv, const unsigned char* a
   return at;
 }
 
+// Where the line at `at` ends, within its first `within` characters before
+// `end`: at its first line feed or carriage return; or it does not end
+// within them, or the text runs short of telling.
+struct line_end_seen {
+  enum seen : unsigned char { within, not_within, ran_short };
+  seen how;
+  std::size_t length;  // the characters before the line end, when within
+};
+
+inline line_end_seen line_end_within(const unsigned char* at, const unsigned char* end,
+                                     std::size_t within) {
+  const unsigned char* const start = at;
+  const bool whole = static_cast<std::size_t>(end - at) >= within;
+  const unsigned char* const stop = whole ? at + within : end;
+  for (; stop - at >= static_cast<std::ptrdiff_t>(vector_width); at += vector_width) {
+    const byte_vector chars = load<byte_vector>(at);
+    const std::uint64_t line_ends =
+        bit_mask(bit_or(in_class<class_line_feed>(chars), in_class<class_carriage_return>(chars)));
+    if (line_ends != 0) {
+      return line_end_seen{.how = line_end_seen::within,
+                           .length = static_cast<std::size_t>(at - start) + lowest(line_ends)};
+    }
+  }
+  for (; at < stop; ++at) {
+    if (is_line_end_character(*at)) {
+      return line_end_seen{.how = line_end_seen::within,
+                           .length = static_cast<std::size_t>(at - start)};
+    }
+  }
+  return line_end_seen{.how = whole ? line_end_seen::not_within : line_end_seen::ran_short,
+                       .length = 0};
+}
+
+// Passes over the line at `at`, whose first field is no address, as the
+// character reader would: the rest of it changes nothing. Returns where the
+// next line starts, or where the text or the listing ends.
+inline const unsigned char* pass_line_without_address(conversion& cv, const unsigned char* at,
+                                                      const unsigned char* end) {
+  skip_line(cv.state.line);
+  at = end_of_skipped_line(at, end);
+  if (at == end || *at == end_of_data) return at;
+  end_line_owing_nothing(cv.state, *at == '\r');
+  return at + 1;
+}
+
 // Learns a line template from the line at `at` into the kept template that
 // was fitted longest ago, which is then tried first. Classifies only the
-// blocks that the line needs. Returns whether it learned one; `counted` says
-// whether it took the text for a line at all (false when the text ran short
-// of the line's end before template_blocks blocks).
-inline bool learn_line(template_tier& tier, const unsigned char* at, const unsigned char* end,
-                       bool& counted) {
+// blocks that the line needs.
+enum class learning : unsigned char {
+  learned,      // a template, now the first
+  not_learned,  // none, which the policy counts
+  ran_short,    // none: the text ran short of the line's end before template_blocks blocks
+};
+
+inline learning learn_line(template_tier& tier, const unsigned char* at, const unsigned char* end) {
   // (Not initialised: each classify fills its block.)
   std::array<classified_block, template_blocks> blocks;
   const auto whole = static_cast<unsigned>(
@@ -334,15 +420,14 @@ inline bool learn_line(template_tier& tier, const unsigned char* at, const unsig
     line_ends =
         ((m.line_feeds | m.carriage_returns) & ~last_bit) != 0 || (m.line_feeds & last_bit) != 0;
   }
-  counted = line_ends || count == template_blocks;
-  if (!counted) return false;
+  if (!line_ends && count < template_blocks) return learning::ran_short;
   checked_template& c = tier.lines[tier.order[line_templates_kept - 1]];
-  if (!learn_template(c.layout, blocks.data(), count, at)) return false;
+  if (!learn_template(c.layout, blocks.data(), count, at)) return learning::not_learned;
   cut_into_vectors(c);
   c.fitted = 0;
   c.successor = no_successor;
   bring_to_front(tier, line_templates_kept - 1);
-  return true;
+  return learning::learned;
 }
 
 // Whether the kept template `c` fits the line at `at` whole.
@@ -354,11 +439,10 @@ VORDAX32_FORCE_INLINE bool kept_template_fits(const checked_template& c, const c
   return fits_without_values(view, at) || ends_early(view, at, d);
 }
 
-// The line at `at` broke the first kept template, and the template that
-// followed it the last time did not fit it either: tries the other kept
-// templates from the most recently fitted, but `tried`; the first that fits
-// is then tried first, and noted as the one that follows the template that
-// broke. Returns whether one did.
+// The line at `at` broke the first kept template (and `tried`, when the run
+// took it for a successor there): tries the other kept templates from the
+// most recently fitted; the first that fits is then tried first, and noted
+// as the one that follows the template that broke. Returns whether one did.
 inline bool switch_to_a_kept_template(template_tier& tier, const conversion& cv,
                                       const unsigned char* at, const unsigned char* end,
                                       unsigned char tried) {
@@ -373,87 +457,114 @@ inline bool switch_to_a_kept_template(template_tier& tier, const conversion& cv,
   return false;
 }
 
-// What a learning from a line came to: a template; none, which the policy
-// counts; or none because the text ran short of the line's end.
-enum class learning : unsigned char { learned, not_learned, ran_short };
-
-// Learns a line template from the line at `at`, line `line_number`, for the
-// policy to count; the template that broke there notes the new one as the
-// template that follows it.
+// Learns a line template from the line at `at`, for the policy to count;
+// the template that broke there notes the new one as its successor.
 inline learning learn_from_line(template_tier& tier, std::uint64_t line_number,
                                 const unsigned char* at, const unsigned char* end) {
-  bool counted = false;
   const unsigned char broke = tier.order[0];
-  const bool learned = learn_line(tier, at, end, counted);
-  if (counted) count_learning(tier.line_policy, line_number);
-  if (!learned) return counted ? learning::not_learned : learning::ran_short;
-  if (tier.order[0] != broke) tier.lines[broke].successor = tier.order[0];
-  return learning::learned;
+  const learning outcome = learn_line(tier, at, end);
+  if (outcome == learning::ran_short) return outcome;
+  charge(tier.line_learning, line_number);
+  if (outcome == learning::learned && tier.lines[broke].vectors != 0) {
+    tier.lines[broke].successor = tier.order[0];
+  }
+  return outcome;
+}
+
+// What the tier did with the line at a line's start that the first kept
+// template does not take, and where it goes on.
+struct line_step {
+  enum outcome : unsigned char {
+    went_on,    // read it, or found it a template: the tier goes on at `next`
+    ran_short,  // the text ran short of telling: the tier stops at `next`
+    declined,   // no template takes it: the walk is to read it from `next`
+  };
+  outcome did;
+  const unsigned char* next;
+};
+
+// Where the tier stopped, at a line's start, and whether it declined the
+// line there.
+struct tier_stop {
+  const unsigned char* at;
+  bool declined;
+};
+
+// A line this long that no line template takes is offered to the segments.
+inline constexpr std::size_t segment_worthy_line = std::size_t{4} * max_segment_length;
+
+// The line at `at`, whose first field is an address, breaks the first kept
+// template (if any) and `tried` (when not no_successor): another kept
+// template, a new one, or the decline.
+inline line_step::outcome step_at_line_with_address(const conversion& cv, template_tier& tier,
+                                                    const unsigned char* at,
+                                                    const unsigned char* end, unsigned char tried) {
+  if (switch_to_a_kept_template(tier, cv, at, end, tried)) return line_step::went_on;
+  const line_end_seen line_end = line_end_within(at, end, max_template_length);
+  if (line_end.how == line_end_seen::ran_short) return line_step::ran_short;
+  // A line that the segments may take in part: too long for a line template
+  // (which costs no decline), or as long as a few segments.
+  if (line_end.how == line_end_seen::not_within || line_end.length > segment_worthy_line) {
+    tier.long_line = cv.state.line_number;
+  }
+  if (line_end.how == line_end_seen::not_within) return line_step::declined;
+  if (is_awake(tier.line_learning, cv.state.line_number)) {
+    const learning outcome = learn_from_line(tier, cv.state.line_number, at, end);
+    if (outcome == learning::learned) return line_step::went_on;
+    if (outcome == learning::ran_short) return line_step::ran_short;
+  }
+  charge(tier.line_tries, cv.state.line_number);
+  return line_step::declined;
+}
+
+// The step at the line at `at`, which the first kept template (if any) does
+// not take whole, and `tried` (when not no_successor) neither.
+inline line_step step_at_line(conversion& cv, template_tier& tier, const unsigned char* at,
+                              const unsigned char* end, unsigned char tried) {
+  switch (shape_of_line(at, end)) {
+    case line_shape::ends_at_once:
+      return line_step{.did = line_step::went_on, .next = read_line_end(cv, at, end)};
+    case line_shape::no_address: {
+      tier.skipping_lines = true;
+      const unsigned char* const next = pass_line_without_address(cv, at, end);
+      const bool short_of_text = next == end || *next == end_of_data;
+      return line_step{.did = short_of_text ? line_step::ran_short : line_step::went_on,
+                       .next = next};
+    }
+    case line_shape::unknown:
+      return line_step{.did = line_step::ran_short, .next = at};
+    case line_shape::has_address:
+      break;
+  }
+  if (tier.skipping_lines) {
+    tier.skipping_lines = false;
+    // The line goes to the first template, if there is one.
+    if (tier.lines[tier.order[0]].vectors != 0)
+      return line_step{.did = line_step::went_on, .next = at};
+  }
+  return line_step{.did = step_at_line_with_address(cv, tier, at, end, tried), .next = at};
 }
 
 // Converts lines from `at`, which starts one, by the line templates, while
-// the text holds a line's characters and the room its values; where no kept
-// template fits a line, learns one from it if the policy allows. Returns
-// where it stopped: at the start of a line that the walk is to take, or
-// inside a line that broke the template, with the line state set as the
-// character reader would have it there.
-VORDAX32_NOINLINE const unsigned char* convert_lines(conversion& cv, template_tier& tier,
-                                                     const unsigned char* at,
-                                                     const unsigned char* end) {
-  unsigned char* const pairs = tier.pairs.data() + pairs_headroom;
-  switch_note note{.at = nullptr, .left = no_successor, .untried = false};
+// the text holds a line's characters and the room its values, and learns
+// templates where the policy allows.
+VORDAX32_NOINLINE tier_stop take_lines(conversion& cv, template_tier& tier, const unsigned char* at,
+                                       const unsigned char* end) {
   for (;;) {
+    unsigned char tried = no_successor;
     // After a line without an address, the next is told apart first: in a
     // listing of them, most are.
     if (!tier.skipping_lines && tier.lines[tier.order[0]].vectors != 0) {
-      bool ran_short = false;
-      at = take_fitting_lines(cv, tier, at, end, ran_short, note);
-      if (ran_short) return at;
-      if (note.untried) {
-        note.untried = false;
-        continue;
-      }
+      const run_end run = take_run_of_lines(cv, tier, at, end);
+      at = run.at;
+      if (run.stop == run_stop::ran_short) return tier_stop{.at = at, .declined = false};
+      if (run.stop == run_stop::switched_wider) continue;
+      tried = run.broke_first;
     }
-    switch (kind_of_line(at, end)) {
-      case line_kind::ends_at_once:
-        at = read_line_end(cv, at, end);
-        continue;
-      case line_kind::skipped:
-        // Read as the character reader would: the rest of it changes nothing.
-        tier.skipping_lines = true;
-        cv.state.line.line_open = true;
-        cv.state.line.after_carriage_return = false;
-        cv.state.line.phase = line_phase::skipping;
-        at = end_of_skipped_line(at, end);
-        if (at == end || *at == end_of_data) return at;
-        end_line_without_warnings(cv, *at++);
-        continue;
-      case line_kind::unknown:
-        return at;
-      case line_kind::has_address:
-        break;
+    const line_step step = step_at_line(cv, tier, at, end, tried);
+    if (step.did != line_step::went_on) {
+      return tier_stop{.at = step.next, .declined = step.did == line_step::declined};
     }
-    checked_template& first = tier.lines[tier.order[0]];
-    if (tier.skipping_lines) {
-      tier.skipping_lines = false;
-      if (first.vectors != 0) continue;  // which checks it against the first template
-    }
-    // The line breaks the first template (and, when the run took a
-    // successor here, the template before it), or there is none.
-    const unsigned char tried = note.at == at ? note.left : no_successor;
-    if (switch_to_a_kept_template(tier, cv, at, end, tried)) continue;
-    if (may_learn(tier.line_policy, cv.state.line_number)) {
-      const learning outcome = learn_from_line(tier, cv.state.line_number, at, end);
-      if (outcome == learning::learned) continue;
-      if (outcome == learning::ran_short) return at;
-    }
-    if (first.vectors == 0) return at;
-    // The fields of the line that still hold as the first template has
-    // them are settled; the walk goes on after them.
-    const template_view view = view_of(first);
-    std::uint32_t address = 0;
-    static_cast<void>(fits_whole<0>(view, at, pairs, cv.out, address));
-    finish_line_values(first.layout, pairs, cv.out);
-    return at + settle_broken_line(cv, first.layout, pairs, first_difference(view, at));
+    at = step.next;
   }
 }

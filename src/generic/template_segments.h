@@ -10,15 +10,18 @@
 #error "the generic stage is compiled inside a path: include a path's begin header first"
 #endif
 
-// Converts the segments from `at` on that fit the segment template `c`,
-// while the text holds their vectors and the room their values. Returns where
-// it stopped; `ran_short` says whether the text or the room did, rather than
-// a segment that differs.
-VORDAX32_FORCE_INLINE const unsigned char* take_fitting_segments(conversion& cv,
-                                                                 template_tier& tier,
-                                                                 const unsigned char* at,
-                                                                 const unsigned char* end,
-                                                                 bool& ran_short) {
+// Where a run of segments stopped, and whether the text or the room did
+// rather than a segment that differs.
+struct segments_end {
+  const unsigned char* at;
+  bool ran_short;
+};
+
+// Converts the segments from `at` on that fit the segment template, while
+// the text holds their vectors and the room their values.
+VORDAX32_FORCE_INLINE segments_end take_fitting_segments(conversion& cv, template_tier& tier,
+                                                         const unsigned char* at,
+                                                         const unsigned char* end) {
   checked_template& c = tier.segment;
   const template_view t = view_of(c);
   const unsigned length = t.length;
@@ -39,47 +42,64 @@ VORDAX32_FORCE_INLINE const unsigned char* take_fitting_segments(conversion& cv,
     out += values;
     at += length;
   }
-  ran_short = fitted == segments;
   cv.out = out;
   place_bytes(cv, fitted * values);
+  const std::uint64_t before = c.fitted;
   c.fitted += fitted;
-  count_repaid(tier.segment_policy, fitted);
-  return at;
+  repay(tier.segment_learning, repaid_by(tier.segment_learning, before, c.fitted));
+  repay(tier.segment_tries, fitted);
+  return segments_end{.at = at, .ran_short = fitted == segments};
+}
+
+// Whether a segment template may be learned at `at`: the policy allows, and
+// the line goes on for a whole segment's length with no line end (near the
+// line's end learning would fail, and cost all the same).
+VORDAX32_FORCE_INLINE bool may_learn_segment_at(const template_tier& tier,
+                                                std::uint64_t line_number, const unsigned char* at,
+                                                const unsigned char* end) {
+  const std::size_t needed = max_segment_length + 1;
+  const auto left = static_cast<std::size_t>(end - at);
+  return is_awake(tier.segment_learning, line_number) &&
+         left >= std::max<std::size_t>(needed, 4 * block_size) &&
+         std::memchr(at, '\n', needed) == nullptr && std::memchr(at, '\r', needed) == nullptr;
+}
+
+// Learns a segment template at `at`, where the line goes on for a whole
+// segment's length, and converts the segments that fit it. Returns where it
+// stopped.
+inline segments_end learn_and_take_segments(conversion& cv, template_tier& tier,
+                                            const unsigned char* at, const unsigned char* end) {
+  // (Not initialised: each classify fills its block.)
+  std::array<classified_block, 4> blocks;
+  for (unsigned b = 0; b < blocks.size(); ++b) classify(at + b * block_size, blocks[b]);
+  charge(tier.segment_learning, cv.state.line_number);
+  checked_template& c = tier.segment;
+  c.fitted = 0;
+  c.vectors = 0;
+  if (!learn_segment(c.layout, blocks.data(), blocks.size(), at)) {
+    return segments_end{.at = at, .ran_short = false};
+  }
+  cut_into_vectors(c);
+  return take_fitting_segments(cv, tier, at, end);
 }
 
 // Inside a line, between its values (with no bad field's blanks to settle):
 // converts the segments from `at` on that fit the segment template, while
 // the text holds them and the room their values; learns a segment template
-// where there is none or the one there differs, if the policy allows, and
-// the line goes on for a whole segment's length. Returns where it stopped,
-// still between values.
+// where there is none or the one there differs, if the policy allows. Where
+// no segment fitted, the tries are charged. Returns where it stopped, still
+// between values.
 VORDAX32_NOINLINE const unsigned char* take_segments(conversion& cv, template_tier& tier,
                                                      const unsigned char* at,
                                                      const unsigned char* end) {
   // The blanks before the next field change nothing.
   while (at < end && character_classes[*at] == class_blank) ++at;
-  checked_template& c = tier.segment;
-  bool ran_short = false;
-  if (c.vectors != 0) {
-    at = take_fitting_segments(cv, tier, at, end, ran_short);
-    if (ran_short) return at;
+  const unsigned char* const start = at;
+  segments_end run{.at = at, .ran_short = false};
+  if (tier.segment.vectors != 0) run = take_fitting_segments(cv, tier, at, end);
+  if (!run.ran_short && may_learn_segment_at(tier, cv.state.line_number, run.at, end)) {
+    run = learn_and_take_segments(cv, tier, run.at, end);
   }
-  // Learning needs a whole segment's worth of the line, with no line end:
-  // near the line's end it would fail, and cost all the same.
-  const std::size_t needed = max_segment_length + 1;
-  const auto left = static_cast<std::size_t>(end - at);
-  if (!may_learn(tier.segment_policy, cv.state.line_number) ||
-      left < std::max<std::size_t>(needed, 4 * block_size) ||
-      std::memchr(at, '\n', needed) != nullptr || std::memchr(at, '\r', needed) != nullptr) {
-    return at;
-  }
-  // (Not initialised: each classify fills its block.)
-  std::array<classified_block, 4> blocks;
-  for (unsigned b = 0; b < blocks.size(); ++b) classify(at + b * block_size, blocks[b]);
-  count_learning(tier.segment_policy, cv.state.line_number);
-  c.fitted = 0;
-  c.vectors = 0;
-  if (!learn_segment(c.layout, blocks.data(), blocks.size(), at)) return at;
-  cut_into_vectors(c);
-  return take_fitting_segments(cv, tier, at, end, ran_short);
+  if (run.at == start && !run.ran_short) charge(tier.segment_tries, cv.state.line_number);
+  return run.at;
 }

@@ -29,24 +29,17 @@
 #include "block/bit_masks.h"
 #include "block/classified_block.h"
 #include "compiler.h"
-#include "lines/line_state.h"
 
 namespace vordax32 {
 
 // A template spans at most this many blocks of 64 characters.
-inline constexpr unsigned template_blocks = 8;
+inline constexpr unsigned template_blocks = 64;
 inline constexpr unsigned max_template_length = template_blocks * block_size;
 inline constexpr unsigned max_template_values = max_template_length / 2;
 
 // A mask that runs on over the blocks of a line: bit i % 64 of word i / 64
 // for character i.
 using line_bits = std::array<std::uint64_t, template_blocks>;
-
-struct template_field {
-  std::uint16_t first;  // its first character, from the line's start
-  std::uint16_t end;    // its last
-  bool valid;           // all its characters are digits
-};
 
 struct line_template {
   unsigned length;  // characters, the whole line end included; 0: no template
@@ -75,9 +68,6 @@ struct line_template {
   // them), and how many values come before it.
   std::array<std::array<unsigned char, 16>, max_template_length / 16> gathers;
   std::array<std::uint16_t, max_template_length / 16> values_before;
-  // Every field, the address first, for a line that breaks the layout part-way.
-  unsigned field_count;
-  std::array<template_field, max_template_length / 2> fields;
 };
 
 // Room before the digit pairs of a line, which template_address reads below
@@ -128,32 +118,6 @@ constexpr std::uint32_t address_from_first_lanes(std::uint64_t lanes, unsigned a
 static_assert(address_from_first_lanes(0x1200340056007800u, 7) == 0x78563412u);
 static_assert(address_from_first_lanes(0x0000000000340056u, 2) == 0x00005634u);
 static_assert(address_from_first_lanes(0x000000AB00CD00EFu, 4) == 0x00EFCDABu);
-
-// The line fits the template up to character `d`, and differs there, before
-// its line end; the template's values have been stored from cv.out on from
-// the line's `pairs` (those of the fields that end before `d` are the line's
-// own). Settles the fields that end, with the separator after them, before
-// `d`, which are what the template says, and returns where the rest of the
-// line goes on: after the separator of the last of them. Returns 0, with
-// nothing settled, when not even the address ends before `d`.
-inline unsigned settle_broken_line(conversion& cv, const line_template& t,
-                                   const unsigned char* pairs, unsigned d) {
-  unsigned complete = 0;
-  while (complete < t.field_count && t.fields[complete].end + 1u < d) ++complete;
-  if (complete == 0) return 0;
-  line_progress& line = cv.state.line;
-  line.after_carriage_return = false;
-  line.line_open = true;
-  take_address(cv.state, template_address(t.fields[0].end, pairs));
-  line.phase = line_phase::between_values;
-  std::size_t values = 0;
-  for (unsigned i = 1; i < complete; ++i) values += t.fields[i].valid ? 1 : 0;
-  cv.out += values;
-  place_bytes(cv, values);
-  line.bad_fields = complete - 1 - values;
-  line.bad_then_blank = complete > 1 && !t.fields[complete - 1].valid;
-  return t.fields[complete - 1].end + 2u;
-}
 
 }  // namespace vordax32
 

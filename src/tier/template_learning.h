@@ -204,22 +204,23 @@ inline bool learn_template(line_template& t, const classified_block* blocks, uns
   }
   t.value_count = 0;
   t.bad_fields = 0;
-  t.field_count = 0;
+  bool address = true;
+  bool last_valid = true;  // of the line's last field
+  unsigned last_end = 0;
   template_learning::for_each_field(masks, line_end, [&](unsigned first, unsigned end) {
     const bool valid = !template_learning::any_between(masks.non_digits, first, end);
-    if (t.field_count > 0) {
+    if (!address) {
       if (valid) {
         t.value_ends[t.value_count++] = static_cast<std::uint16_t>(end);
       } else {
         ++t.bad_fields;
       }
     }
-    t.fields[t.field_count++] = template_field{.first = static_cast<std::uint16_t>(first),
-                                               .end = static_cast<std::uint16_t>(end),
-                                               .valid = valid};
+    address = false;
+    last_valid = valid;
+    last_end = end;
   });
-  const template_field& last = t.fields[t.field_count - 1];
-  if (t.field_count > 1 && !last.valid && last.end + 1u < line_end) {
+  if (t.value_count + t.bad_fields > 0 && !last_valid && last_end + 1u < line_end) {
     ++t.bad_fields;  // a bad last field, then blanks
   }
   template_learning::take_characters(t, masks.digits, text, extent.length);
@@ -268,7 +269,6 @@ inline bool learn_segment(line_template& t, const classified_block* blocks, unsi
     t.fields_end = length;
     t.ends_with_carriage_return = false;
     t.bad_fields = 0;
-    t.field_count = 0;
     t.value_count = 0;
     t.address_end = 0;
     for (unsigned first = 0; first < length; first = next_bit(field_starts, first + 1, length)) {

@@ -178,8 +178,7 @@ int open_read_only_null_device() {
 
 namespace {
 
-// The tier of a conversion that brings none: too large for the stack, and
-// started afresh by each conversion, as the driver's is.
+// The tier of a conversion that brings none: too large for the stack.
 template_tier& tier_of_its_own() {
   static template_tier tier{};
   return tier;
@@ -200,7 +199,6 @@ conversion_result convert_fd(int hex_fd, buffer_sizes sizes, conversion_path pat
   conversion_result result{};
   result.state = start;
   template_tier& converting = tier != nullptr ? *tier : tier_of_its_own();
-  start_template_tier(converting);
   result.outcome = convert_listing(input, output, result.state, converting, files.warnings, path);
   flush_binary_output(output);
   result.bytes = contents_of(files.binary);

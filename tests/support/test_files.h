@@ -52,8 +52,8 @@ struct conversion_result {
 
 // Converts `listing` as the read loop does, with the given buffer sizes, on
 // the given path, from the given state, with the template tier `tier` (which
-// it starts, and which the test may then look at), or a fresh one when
-// `tier` is null. The listing, the binary file and the warnings go through
+// the test may then look at), or one of the helper's own when `tier` is
+// null. The listing, the binary file and the warnings go through
 // temporary files that are made once for the whole test program and emptied
 // before each use: making a file costs far more than the conversion, under
 // wine and emulators above all.

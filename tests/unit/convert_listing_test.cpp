@@ -176,7 +176,6 @@ TEST(ConvertListing, StopsAtTheFirstFailedWrite) {
   open_binary_output(output, binary_fd, output_storage, sizeof output_storage);
   conversion_state state = start_conversion();
   static template_tier tier;
-  start_template_tier(tier);
   EXPECT_EQ(convert_listing(input, output, state, tier, stderr, best_conversion_path()),
             conversion_outcome::write_failed);
   EXPECT_EQ(state.line_number, 100001u);  // failed on the first line with bytes

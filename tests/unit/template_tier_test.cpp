@@ -496,7 +496,7 @@ TEST_P(TierState, LearnsFromTheFirstLineOfARunAndKeepsThatTemplate) {
   ASSERT_EQ(templates.size(), 1u);
   EXPECT_EQ(templates[0]->layout.length, usual_length);
   EXPECT_EQ(templates[0]->fitted, 300u);
-  EXPECT_EQ(tier.line_policy.rests, 0u);
+  EXPECT_EQ(tier.line_learning.rests, 0u);
 }
 
 TEST_P(TierState, OutlivesABatchOfOutput) {
@@ -524,7 +524,7 @@ TEST_P(TierState, KeepsTheTemplatesOfLayoutsThatAlternate) {
   std::uint64_t fitted = 0;
   for (const checked_template* t : templates) fitted += t->fitted;
   EXPECT_EQ(fitted, 400u);
-  EXPECT_EQ(tier.line_policy.rests, 0u);
+  EXPECT_EQ(tier.line_learning.rests, 0u);
 }
 
 TEST_P(TierState, EmptyLinesAndLinesWithoutAnAddressBreakNothing) {
@@ -541,7 +541,7 @@ TEST_P(TierState, EmptyLinesAndLinesWithoutAnAddressBreakNothing) {
   ASSERT_EQ(templates.size(), 1u);
   EXPECT_EQ(templates[0]->fitted, 120u);
   // Nor do they cost a learning.
-  EXPECT_EQ(tier.line_policy.balance, tier.line_policy.ceiling);
+  EXPECT_EQ(tier.line_learning.balance, tier.line_learning.ceiling);
 }
 
 // Lines of 1 to 40 values in turn: more layouts than the tier keeps, so that
@@ -557,14 +557,14 @@ std::string layouts_that_never_repeat(unsigned lines) {
 
 TEST_P(TierState, ALayoutThatChangesOnEveryLinePutsItToRestLongerEachTime) {
   const template_tier& few = convert(layouts_that_never_repeat(40));
-  const unsigned rests_after_few = few.line_policy.rests;
+  const unsigned rests_after_few = few.line_learning.rests;
   EXPECT_GE(rests_after_few, 1u);
   const template_tier& many = convert(layouts_that_never_repeat(4000));
   // Rests of 1, 2, 4, ... lines: a handful in 4000 lines, which learn a few
   // dozen times, not 4000.
-  EXPECT_GT(many.line_policy.rests, rests_after_few);
-  EXPECT_LE(many.line_policy.rests, 14u);
-  EXPECT_GT(many.line_policy.resting_until, std::uint64_t{1} << (many.line_policy.rests - 1));
+  EXPECT_GT(many.line_learning.rests, rests_after_few);
+  EXPECT_LE(many.line_learning.rests, 14u);
+  EXPECT_GT(many.line_learning.resting_until, std::uint64_t{1} << (many.line_learning.rests - 1));
 }
 
 TEST_P(TierState, ALongRunOfOneLayoutEndsTheRests) {
@@ -575,8 +575,8 @@ TEST_P(TierState, ALongRunOfOneLayoutEndsTheRests) {
   }
   listing += lines_of(usual, 200, address);
   const template_tier& tier = convert(listing + closing_line);
-  EXPECT_EQ(tier.line_policy.rests, 0u);
-  EXPECT_EQ(tier.line_policy.balance, tier.line_policy.ceiling);
+  EXPECT_EQ(tier.line_learning.rests, 0u);
+  EXPECT_EQ(tier.line_learning.balance, tier.line_learning.ceiling);
 }
 
 TEST_P(TierState, ConvertsALongLineBySegmentTemplates) {
@@ -589,57 +589,48 @@ TEST_P(TierState, ConvertsALongLineBySegmentTemplates) {
 }
 
 TEST_P(TierState, EachConversionStartsAfresh) {
-  // Short runs of layouts that keep changing, and long lines whose blanks
-  // never repeat, set both kinds of template to rest...
-  std::string line = "0";
-  std::string ragged = "0";
-  for (unsigned v = 0; v < 3000; ++v) {
-    line += " " + hex(v * 7 % 256, 2);
-    ragged += (v * v % 7 < 3 ? " " : "  ") + hex(v * 7 % 256, 2);
-  }
-  unsigned address = 0;
-  std::string listing;
-  for (unsigned round = 0; round < 40; ++round) {
-    listing += ragged + "\n" + hex(round, 4) + " 01 G\n";
-    listing += lines_of({8, "\t", 1 + round, "\n"}, 1, address);
-  }
-  const template_tier& rested = convert(listing);
-  ASSERT_GT(rested.line_policy.resting_until, 1u);
-  ASSERT_GT(rested.segment_policy.resting_until, 1u);
-  // ...and the next conversion learns at once all the same.
-  const template_tier& tier = convert(line + "\n" + closing_line);
-  EXPECT_GE(tier.segment.fitted, 3000u / 64 - 2);
+  // Layouts that never repeat set learning to rest, and leave templates
+  // that the next listing does not have...
+  const template_tier& rested = convert(layouts_that_never_repeat(400));
+  ASSERT_GT(rested.line_learning.resting_until, 1u);
+  ASSERT_FALSE(learned(rested).empty());
+  // ...and the next conversion, with the same tier, learns at once all the
+  // same, from its first line.
+  const template_tier& tier = convert(lines_of(usual, 300) + closing_line);
+  const auto templates = learned(tier);
+  ASSERT_EQ(templates.size(), 1u);
+  EXPECT_EQ(templates[0]->fitted, 300u);
 }
 
 // The balance of a kind of template, learning by learning and line by line.
 TEST(TemplatePolicy, RestsWhenLearningsOutrunWhatTheTemplatesRepay) {
-  template_policy p = starting_policy(12, 4);
+  tier_policy p = starting_policy(12, 4);
   EXPECT_EQ(p.balance, 48);
-  for (int learning = 0; learning < 4; ++learning) count_learning(p, 100);
+  for (int learning = 0; learning < 4; ++learning) charge(p, 100);
   EXPECT_EQ(p.balance, 0);
-  EXPECT_TRUE(may_learn(p, 100));
-  count_learning(p, 100);  // the fifth, unpaid: a rest of 1 line
+  EXPECT_TRUE(is_awake(p, 100));
+  charge(p, 100);  // the fifth, unpaid: a rest of 1 line
   EXPECT_EQ(p.rests, 1u);
   EXPECT_EQ(p.balance, 0);
   EXPECT_EQ(p.resting_until, 101u);
-  EXPECT_FALSE(may_learn(p, 100));
-  EXPECT_TRUE(may_learn(p, 101));
-  count_repaid(p, 11);
-  count_learning(p, 110);  // one line short: a rest of 2
+  EXPECT_FALSE(is_awake(p, 100));
+  EXPECT_TRUE(is_awake(p, 101));
+  repay(p, 11);
+  charge(p, 110);  // one line short: a rest of 2
   EXPECT_EQ(p.resting_until, 112u);
-  count_learning(p, 112);  // then of 4
+  charge(p, 112);  // then of 4
   EXPECT_EQ(p.resting_until, 116u);
   EXPECT_EQ(p.rests, 3u);
-  count_repaid(p, 1000);  // repaid in full: the rests start over
+  repay(p, 1000);  // repaid in full: the rests start over
   EXPECT_EQ(p.balance, 48);
   EXPECT_EQ(p.rests, 0u);
-  count_learning(p, 2000);
+  charge(p, 2000);
   EXPECT_EQ(p.balance, 36);
 }
 
 TEST(TemplatePolicy, TheLongestRestIsCapped) {
-  template_policy p = starting_policy(12, 1);
-  for (int learning = 0; learning < 60; ++learning) count_learning(p, 0);
+  tier_policy p = starting_policy(12, 1);
+  for (int learning = 0; learning < 60; ++learning) charge(p, 0);
   EXPECT_EQ(p.resting_until, std::uint64_t{1} << longest_rest);
 }
 
