@@ -29,9 +29,16 @@ export VORDAX32_PLATFORM=posix
 export VORDAX32_EMULATOR="${*:2}"
 if [ $# -gt 1 ]; then
   # Scripts call "$VORDAX32": a wrapper beside the scratch folder runs the
-  # tool through the emulator for them.
+  # tool through the emulator for them, and leaves the standard descriptors
+  # as the script left them. The shell that runs the wrapper opens it on the
+  # lowest free descriptor, and bash reads it from there: a closed standard
+  # error would reach the tool open, on the wrapper. So the wrapper is for
+  # sh (Debian's dash moves it above 9), and closes descriptor 2 should it
+  # still be the wrapper itself (where sh is bash).
   mkdir "$scratch/bin" "$scratch/case" || exit 2
-  printf '#!/usr/bin/env bash\nexec%s "$@"\n' "$(printf ' %q' "${run_tool[@]}")" >"$scratch/bin/vordax32"
+  quoted=
+  for word in "${run_tool[@]}"; do quoted+=" '${word//\'/\'\\\'\'}'"; done
+  printf '#!/bin/sh\n[ /dev/fd/2 -ef "$0" ] && exec 2>&-\nexec%s "$@"\n' "$quoted" >"$scratch/bin/vordax32"
   chmod +x "$scratch/bin/vordax32"
   VORDAX32="$scratch/bin/vordax32"
   scratch="$scratch/case"
