@@ -27,6 +27,13 @@ export VORDAX32_PLATFORM=posix
 # The emulator that runs the tool, as one string (empty without one), for the
 # scripts of cases that an emulator cannot show.
 export VORDAX32_EMULATOR="${*:2}"
+# The tool's own file, for a script that starts it through another program.
+export VORDAX32_EXECUTABLE="$tool"
+# emulated COMMAND...: runs COMMAND through the emulator that runs the tool
+# (as it is, without one), for a script that starts another program there,
+# such as wine's own cmd.
+eval "emulated() { $(printf '%q ' "${@:2}")\"\$@\"; }"
+export -f emulated
 if [ $# -gt 1 ]; then
   # Scripts call "$VORDAX32": a wrapper beside the scratch folder runs the
   # tool through the emulator for them, and leaves the standard descriptors

@@ -21,7 +21,7 @@
 #   any other file   for the case's own scripts to read from the case folder, such as
 #                    expected_both (what a file that took both standard streams holds)
 # The scripts may use what common.sh exports: platform_line_ends, utf8_locale,
-# time_limit, needs_script and VORDAX32_EMULATOR.
+# time_limit, needs_script, emulated, VORDAX32_EMULATOR and VORDAX32_EXECUTABLE.
 # A setup or run script that exits with status 77 skips the case; what it wrote
 # to standard error says why. The runner then exits with 77 too.
 set -u
