@@ -9,17 +9,9 @@
 set -u
 source "$(dirname "$0")/../skip.sh"
 case_name=$1
-tool=$(realpath "$2")
-run_tool=("${@:3}" "$tool")
-scratch=$(mktemp -d)
-trap 'rm -rf "$scratch"' EXIT
-cd "$scratch" || exit 2
+# The tool from the root, run_tool, a scratch folder to work in, and fail.
+source "$(dirname "$0")/../cli/common.sh" "${@:2}"
 
-failures=0
-fail() {
-  echo "FAIL: $*"
-  failures=$((failures + 1))
-}
 # The banner, without its last newline (which command substitution drops).
 banner() { printf '\nVordax Conversion Utility (32 bit).  Version 1.0.\nConverts an ASCII hex listing into a binary file.'; }
 bytes_at() { od -An -v -tx1 -j "$2" -N "$3" "$1" | tr -s ' \n' ' ' | sed 's/^ //; s/ $//'; }
@@ -80,5 +72,4 @@ Conversion Complete.  Number of bytes converted: 2148532226
     ;;
 esac
 
-[ "$failures" -eq 0 ] && echo "ok: $case_name"
-[ "$failures" -eq 0 ]
+finish "$case_name"
