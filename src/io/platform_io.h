@@ -21,9 +21,10 @@ using name_char = char;  // names are bytes, opened unchanged
 #endif
 
 // Run once at start, before anything is opened or printed:
-//   - a standard descriptor (input, output, error) that is closed is opened
-//     on the null device, so that neither file can take its place and
-//     receive the messages;
+//   - on Windows, a standard descriptor (input, output, error) that is
+//     closed is opened on the null device, so that neither file can take its
+//     place and receive the messages (on POSIX systems it stays closed, and
+//     open_listing and open_binary_file place their files above it);
 //   - a standard stream that goes away (a pipe whose reader has exited), and
 //     a file that reaches the process's size limit, make writes to them fail
 //     instead of ending the process;
@@ -34,7 +35,8 @@ using name_char = char;  // names are bytes, opened unchanged
 void prepare_standard_streams(char* buffer, std::size_t size);
 
 // Opens the listing for reading raw bytes. Returns -1 when it cannot be
-// opened, and for a directory, which could only fail to read.
+// opened, and for a directory, which could only fail to read. Neither file
+// is ever on a standard descriptor.
 int open_listing(const name_char* name);
 
 // Opens the binary file for writing raw bytes, creating it or emptying it.

@@ -17,13 +17,16 @@ namespace vordax32 {
 
 namespace {
 
-void open_closed_standard_descriptors() {
-  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
-    if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
-    // The lower ones being open, the lowest free descriptor is this one.
-    // Should the null device be missing, it stays closed and the run goes on.
-    static_cast<void>(::open("/dev/null", O_RDWR | O_NOCTTY));
-  }
+// A file just opened, moved above the standard descriptors should it have
+// taken the place of a closed one: the messages must never reach it, and the
+// closed descriptor stays closed, so that a name for that stream
+// (/dev/stdout) opens nothing, as for any other program. Returns the file's
+// descriptor, or -1 with the file closed.
+int above_standard_descriptors(int fd) {
+  if (fd > STDERR_FILENO) return fd;
+  const int moved = ::fcntl(fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+  ::close(fd);
+  return moved;
 }
 
 bool is_same_file(const struct stat& a, const struct stat& b) {
@@ -44,7 +47,6 @@ bool is_where_messages_go(const struct stat& info) {
 }  // namespace
 
 void prepare_standard_streams(char* buffer, std::size_t size) {
-  open_closed_standard_descriptors();
   // A write to a pipe without a reader then fails with EPIPE, which a message
   // drops and the binary file reports as a write error; a binary file
   // that reaches the size limit (ulimit -f) fails with EFBIG, reported alike.
@@ -62,7 +64,9 @@ void prepare_standard_streams(char* buffer, std::size_t size) {
 }
 
 int open_listing(const char* name) {
-  const int fd = ::open(name, O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  const int opened = ::open(name, O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  if (opened < 0) return -1;
+  const int fd = above_standard_descriptors(opened);
   if (fd < 0) return -1;
   struct stat info {};
   if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
@@ -75,7 +79,9 @@ int open_listing(const char* name) {
 int open_binary_file(const char* name, int listing_fd) {
   // Opened without truncation first, so that the listing is refused before it
   // is touched.
-  const int fd = ::open(name, O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
+  const int opened = ::open(name, O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
+  if (opened < 0) return -1;
+  const int fd = above_standard_descriptors(opened);
   if (fd < 0) return -1;
   struct stat info {};
   struct stat listing_info {};

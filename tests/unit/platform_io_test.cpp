@@ -7,8 +7,6 @@
 #include <fcntl.h>
 #include <io.h>
 #include <sys/stat.h>
-
-#include <cstdio>
 #else
 #include <fcntl.h>
 #include <unistd.h>
@@ -16,6 +14,7 @@
 #include <thread>
 #endif
 
+#include <cstdio>
 #include <string>
 
 #include "interrupting.h"
@@ -24,40 +23,43 @@
 namespace vordax32 {
 namespace {
 
-struct descriptor_zero_case {
-  std::string name;
-  bool binary;  // open the binary file rather than the listing
-};
-
-void PrintTo(const descriptor_zero_case& c, std::ostream* out) { *out << c.name; }
-
-class DescriptorZero : public ::testing::TestWithParam<descriptor_zero_case> {};
-
-// With standard input closed, a file takes descriptor 0, which is as good as
-// any other.
-TEST_P(DescriptorZero, IsAValidDescriptorForEitherFile) {
+// With a standard descriptor closed, either file opens above the standard
+// descriptors, and the closed one stays closed: the messages can never reach
+// the file, and a name for that stream names nothing.
+TEST(PlatformIo, AClosedStandardDescriptorStaysClosedWhileEitherFileOpensAboveIt) {
 #ifdef _WIN32
   GTEST_SKIP() << "the C runtime on Windows keeps descriptors 0 to 2 for the standard streams";
 #else
+  struct closed_descriptor_case {
+    const char* name;
+    int descriptor;  // the standard descriptor closed while the file is opened
+    bool binary;     // open the binary file rather than the listing
+  };
+  const closed_descriptor_case cases[] = {
+      {"input closed, the listing", 0, false},  {"input closed, the binary file", 0, true},
+      {"output closed, the listing", 1, false}, {"output closed, the binary file", 1, true},
+      {"error closed, the listing", 2, false},  {"error closed, the binary file", 2, true},
+  };
   const int listing_fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
   ASSERT_GE(listing_fd, 0);
-  const int saved_input = ::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 3);
-  ASSERT_GE(saved_input, 0);
-  ::close(STDIN_FILENO);
-  const int fd =
-      GetParam().binary ? open_binary_file("/dev/null", listing_fd) : open_listing("/dev/null");
-  if (fd >= 0) ::close(fd);
-  ASSERT_EQ(::dup2(saved_input, STDIN_FILENO), STDIN_FILENO);
-  ::close(saved_input);
+  for (const closed_descriptor_case& row : cases) {
+    SCOPED_TRACE(row.name);
+    static_cast<void>(std::fflush(nullptr));  // nothing is written while it is closed
+    const int saved = ::fcntl(row.descriptor, F_DUPFD_CLOEXEC, 3);
+    ASSERT_GE(saved, 0);
+    ::close(row.descriptor);
+    const int fd =
+        row.binary ? open_binary_file("/dev/null", listing_fd) : open_listing("/dev/null");
+    const bool stayed_closed = ::fcntl(row.descriptor, F_GETFD) == -1;
+    if (fd >= 0) ::close(fd);
+    ASSERT_EQ(::dup2(saved, row.descriptor), row.descriptor);
+    ::close(saved);
+    EXPECT_GT(fd, 2);
+    EXPECT_TRUE(stayed_closed);
+  }
   ::close(listing_fd);
-  EXPECT_EQ(fd, 0);
 #endif
 }
-
-INSTANTIATE_TEST_SUITE_P(PlatformIo, DescriptorZero,
-                         ::testing::Values(descriptor_zero_case{"Listing", false},
-                                           descriptor_zero_case{"BinaryFile", true}),
-                         [](const auto& info) { return info.param.name; });
 
 #ifdef _WIN32
 // How the binary file is told from the file that standard output or error
