@@ -3,14 +3,23 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#ifndef _WIN32
+#ifdef _WIN32
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <io.h>
+#include <windows.h>
+#else
+#include <sys/ioctl.h>
 #include <unistd.h>
 #endif
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 #include "io/platform_io.h"
@@ -66,6 +75,93 @@ TEST(ListingInput, DeliversEveryByteUpToTheEndOfDataMarkerAtEveryBufferSize) {
       SCOPED_TRACE(::testing::Message()
                    << "capacity " << capacity << ", raw \"" << row.raw << "\"");
       EXPECT_EQ(delivered(row.raw, capacity), row.delivered);
+    }
+  }
+}
+
+// A pipe's two ends, and what it holds that is not read yet.
+struct pipe_ends {
+  int read;
+  int write;
+};
+
+bool make_pipe(pipe_ends& ends) {
+  int fds[2];
+#ifdef _WIN32
+  if (_pipe(fds, 65536, _O_BINARY) != 0) return false;
+#else
+  if (::pipe(fds) != 0) return false;
+#endif
+  ends = pipe_ends{.read = fds[0], .write = fds[1]};
+  return true;
+}
+
+std::size_t unread_bytes(int read_fd) {
+#ifdef _WIN32
+  DWORD available = 0;
+  const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(read_fd));  // NOLINT
+  return PeekNamedPipe(handle, nullptr, 0, nullptr, &available, nullptr) != 0 ? available : 0;
+#else
+  int available = 0;
+  return ::ioctl(read_fd, FIONREAD, &available) == 0 ? static_cast<std::size_t>(available) : 0;
+#endif
+}
+
+struct piece_case {
+  std::string name;
+  std::vector<std::string> pieces;  // each written once the input has read the ones before
+  std::string delivered;
+};
+
+// A listing through a pipe that hands it on in pieces, as a program writes
+// it: a byte-order mark is still told by its three bytes whatever pieces it
+// comes in, and the reads that wait for them never pass the buffer, however
+// much arrives behind the mark (which AddressSanitizer alone would see: the
+// buffer is exactly as large as it must be).
+TEST(ListingInput, TellsAMarkThatAPipeHandsOnInPiecesWithinTheBuffer) {
+  const std::string listing = "00000000 41 42 43 44 45 46 47 48 49 4A 4B 4C 4D 4E 4F 50\n";
+  const piece_case cases[] = {
+      {"EF, then BB BF and more than a buffer at once", {"\xEF", "\xBB\xBF" + listing}, listing},
+      {"EF BB, then BF and more than a buffer", {"\xEF\xBB", "\xBF" + listing}, listing},
+      {"EF, then BB, then BF and more than a buffer", {"\xEF", "\xBB", "\xBF" + listing}, listing},
+      {"EF, then BB BF, then more than a buffer", {"\xEF", "\xBB\xBF", listing}, listing},
+      {"EF, then BB BE and more: no mark",
+       {"\xEF", "\xBB\xBE" + listing},
+       "\xEF\xBB\xBE" + listing},
+      {"EF, then a line: no mark", {"\xEF", listing}, "\xEF" + listing},
+  };
+  // Buffers that hold a mark, then those too small for one.
+  for (const std::size_t capacity : {3, 4, 8, 64, 1, 2}) {
+    for (const piece_case& row : cases) {
+      SCOPED_TRACE(::testing::Message() << "capacity " << capacity << ", " << row.name);
+      pipe_ends ends{};
+      ASSERT_TRUE(make_pipe(ends));
+      // Each piece once the pipe is empty again: the input has read the ones
+      // before, and its next read takes the whole piece, as far as it asks.
+      std::thread writer([&row, ends] {
+        for (const std::string& piece : row.pieces) {
+          while (unread_bytes(ends.read) > 0) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+          }
+          const auto* bytes = reinterpret_cast<const unsigned char*>(piece.data());
+          if (write_file(ends.write, bytes, piece.size()) !=
+              static_cast<std::ptrdiff_t>(piece.size())) {
+            ADD_FAILURE() << "the pipe did not take a piece whole";
+            break;
+          }
+        }
+        close_file(ends.write);
+      });
+      std::vector<unsigned char> storage(capacity + 1);
+      listing_input input{};
+      open_listing_input(input, ends.read, storage.data(), capacity);
+      cursor c = start_reading(input);
+      std::string text;
+      while (more_text(c)) text += static_cast<char>(*c.at++);
+      writer.join();
+      close_file(ends.read);
+      EXPECT_FALSE(input.failed);
+      EXPECT_EQ(text, row.delivered);
     }
   }
 }
