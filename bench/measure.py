@@ -35,11 +35,15 @@ def parse_arguments():
     p.add_argument("--build", action="append", required=True, metavar="LABEL=PATH",
                    help="a build to measure; the first is the one measured, the others beside it")
     p.add_argument("--rounds", type=int, default=5)
-    p.add_argument("--results", required=True, help="the folder for the tables and charts")
-    p.add_argument("--mib", type=int, required=True, help="the payload's size, for the titles")
+    p.add_argument("--results", help="the folder for the tables and charts")
+    p.add_argument("--mib", type=int, help="the payload's size, for the titles")
     p.add_argument("--cpu", type=int, help="the processor to pin every run to")
     p.add_argument("--callgrind-shapes", help="a shapes TSV of a small payload: instructions per byte")
+    p.add_argument("--check-only", action="store_true",
+                   help="only check every build's conversion of every shape: status 1 on a fault")
     args = p.parse_args()
+    if not args.check_only and (args.results is None or args.mib is None):
+        p.error("--results and --mib are needed, unless --check-only")
     args.builds = []
     for item in args.build:
         label, _, path = item.partition("=")
@@ -60,6 +64,19 @@ def read_shapes(path):
     return shapes
 
 
+class RunFailed(Exception):
+    """A measured command that did not end with status 0."""
+
+
+def stop_on_failure(what, command, measure):
+    """measure(), or the benchmark stops, naming the run that failed: a time of a
+    run that failed is no time of the work it was given."""
+    try:
+        return measure()
+    except RunFailed as failure:
+        sys.exit(f"{what}: `{' '.join(command)}` {failure}; the benchmark stops")
+
+
 class Clock:
     """CPU time of a command in milliseconds, pinned to one processor."""
 
@@ -71,7 +88,7 @@ class Clock:
     def _perf_works(self):
         try:
             return self._perf_ms(["true"]) is not None
-        except OSError:
+        except (OSError, RunFailed):
             return False
 
     def _perf_ms(self, command):
@@ -79,6 +96,13 @@ class Clock:
             ["perf", "stat", "-x,", "-e", "task-clock", "--", "taskset", "-c", str(self.cpu)]
             + command, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
             stderr=subprocess.PIPE, text=True, check=False)
+        # perf stat ends with the command's own status, but with 0 for one that
+        # a signal ended: that it tells in a line of its own, "taskset: Killed".
+        signalled = [line for line in run.stderr.splitlines() if line.startswith("taskset: ")]
+        if signalled:
+            raise RunFailed(f"was ended by a signal ({signalled[0]})")
+        if run.returncode != 0:
+            raise RunFailed(f"ended with status {run.returncode}")
         for line in run.stderr.splitlines():
             fields = line.split(",")
             if len(fields) > 2 and fields[2].startswith("task-clock"):
@@ -89,7 +113,8 @@ class Clock:
         return None
 
     def ms(self, command):
-        """The CPU time, or None when it could not be measured."""
+        """The CPU time, or None when it could not be measured; raises RunFailed
+        when the command fails."""
         if self.perf:
             return self._perf_ms(command)
         usage = run_and_wait(["taskset", "-c", str(self.cpu)] + command)
@@ -97,35 +122,87 @@ class Clock:
 
 
 def run_and_wait(command):
-    """Runs the command to its end; returns its own resource usage."""
+    """Runs the command to its end; returns its own resource usage, or raises
+    RunFailed."""
     process = subprocess.Popen(command, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                                stderr=subprocess.DEVNULL)
-    _, _, usage = os.wait4(process.pid, 0)
-    process.returncode = 0
+    _, status, usage = os.wait4(process.pid, 0)
+    process.returncode = os.waitstatus_to_exitcode(status)
+    if process.returncode != 0:
+        raise RunFailed(f"ended with status {process.returncode}"
+                        if process.returncode > 0 else f"was ended by signal {-process.returncode}")
     return usage
+
+
+def expected_bytes(shape, payload):
+    """The bytes a shape must convert to, or None where only the builds' agreement
+    is checked ("same" shapes)."""
+    if shape["check"] == "payload":
+        return payload
+    if shape["check"] == "family":
+        # A family listing's bytes stand beside it, from the same draw.
+        with open(os.path.splitext(shape["listing"])[0] + ".bin", "rb") as f:
+            return f.read()
+    return None
+
+
+def difference(got, expected):
+    """Where a conversion's bytes first part from the bytes due, in words."""
+    for offset, (a, b) in enumerate(zip(got, expected)):
+        if a != b:
+            return f"byte {offset} is {a:02X} where {b:02X} is due"
+    return f"writes {len(got)} bytes where {len(expected)} are due"
+
+
+def check_conversions(shapes, builds, payload_path, scratch):
+    """Every build converts every shape once, each into a file of its own that
+    did not exist before and is removed after, so that a build that writes
+    nothing cannot pass on a file left by another. Returns the faults found, a
+    line each, after trying every build on every shape."""
+    payload = None
+    if any(shape["check"] == "payload" for shape in shapes):
+        with open(payload_path, "rb") as f:
+            payload = f.read()
+    faults = []
+    runs = 0
+    for shape in shapes:
+        expected = expected_bytes(shape, payload)
+        first = None  # for a "same" shape: the first build's bytes and messages
+        for label, path in builds:
+            runs += 1
+            out = os.path.join(scratch, f"check-{runs}.bin")
+            run = subprocess.run([path, shape["listing"], out], stdin=subprocess.DEVNULL,
+                                 capture_output=True, check=False)
+            try:
+                with open(out, "rb") as f:
+                    got = f.read()
+                os.remove(out)
+            except FileNotFoundError:
+                got = None
+            if run.returncode != 0:
+                fault = f"ends with status {run.returncode}"
+            elif got is None:
+                fault = "writes no binary file"
+            elif expected is not None and got != expected:
+                fault = difference(got, expected)
+            elif first is not None and (got, run.stdout) != first[1:]:
+                fault = f"converts otherwise than {first[0]}"
+            else:
+                fault = None
+                if first is None and expected is None:
+                    first = (label, got, run.stdout)
+            if fault:
+                faults.append(f"{label}: {shape['name']} ({shape['listing']}): {fault}")
+    return faults
 
 
 def check_shapes(shapes, builds, payload, scratch):
     """Every build converts every shape as it must; stops the benchmark if not."""
-    with open(payload, "rb") as f:
-        expected_bytes = f.read()
-    for shape in shapes:
-        first = None
-        for label, path in builds:
-            out = os.path.join(scratch, "check.bin")
-            run = subprocess.run([path, shape["listing"], out], stdin=subprocess.DEVNULL,
-                                 capture_output=True, check=False)
-            with open(out, "rb") as f:
-                got = f.read()
-            if run.returncode != 0:
-                sys.exit(f"{label}: {shape['name']} ends with status {run.returncode}")
-            if shape["check"] == "payload" and got != expected_bytes:
-                sys.exit(f"{label}: {shape['name']} does not convert back to the payload")
-            if first is None:
-                first = (got, run.stdout)
-            elif (got, run.stdout) != first:
-                sys.exit(f"{label}: {shape['name']} converts otherwise than {builds[0][0]}")
-    print(f"every build converts every shape as it must ({len(shapes)} shapes)")
+    faults = check_conversions(shapes, builds, payload, scratch)
+    if faults:
+        sys.exit("\n".join(["a conversion is wrong, so nothing is measured:"] + faults))
+    print(f"every build converts every shape as it must ({len(shapes)} shapes, "
+          f"{len(builds)} builds)")
 
 
 def summary(values):
@@ -147,11 +224,14 @@ def measure_shapes(shapes, builds, clock, rounds):
         for shape in shapes:
             # Read once untimed: the shapes together may not fit in the page
             # cache, and every run of a round is to read it from there.
-            run_and_wait(["wc", "-l", shape["listing"]])
-            wc = clock.ms(["wc", "-l", shape["listing"]])
+            wc_l = ["wc", "-l", shape["listing"]]
+            stop_on_failure(f"wc -l on {shape['name']}", wc_l, lambda: run_and_wait(wc_l))
+            wc = stop_on_failure(f"wc -l on {shape['name']}", wc_l, lambda: clock.ms(wc_l))
             shape["wc"].append(wc)
             for label, path in builds:
-                t = clock.ms([path, shape["listing"], "/dev/null"])
+                command = [path, shape["listing"], "/dev/null"]
+                t = stop_on_failure(f"{label} on {shape['name']}", command,
+                                    lambda: clock.ms(command))
                 shape["times"][label].append(t)
                 ratio = t / wc if t is not None and wc else None
                 shape["ratios"][label].append(ratio)
@@ -167,6 +247,9 @@ def peak_kib(command, stdin=subprocess.DEVNULL):
     this one would count this one's memory as its own."""
     run = subprocess.run(["/usr/bin/time", "-f", "%M"] + command, stdin=stdin,
                          stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True, check=False)
+    if run.returncode != 0:
+        sys.exit(f"`{' '.join(command)}` ended with status {run.returncode} while its memory was "
+                 f"measured: {run.stderr.strip()}; the benchmark stops")
     last = run.stderr.strip().splitlines()[-1:] or ["-"]
     return int(last[0]) if last[0].isdigit() else None
 
@@ -209,7 +292,7 @@ def measure_tools(clock, rounds, tool, base, shapes):
     times = {name: [] for name, *_ in tools}
     for _ in range(rounds):
         for name, _, _, command in tools:
-            times[name].append(clock.ms(command))
+            times[name].append(stop_on_failure(name, command, lambda: clock.ms(command)))
     return [{"tool": name, "input": what, "bytes": os.path.getsize(path),
              "ms": summary(times[name])} for name, what, path, _ in tools]
 
@@ -432,6 +515,13 @@ def describe_machine(cpu, clock):
 def main():
     args = parse_arguments()
     shapes = read_shapes(args.shapes)
+    if args.check_only:
+        with tempfile.TemporaryDirectory() as scratch:
+            faults = check_conversions(shapes, args.builds, args.payload, scratch)
+        for fault in faults:
+            print(fault, file=sys.stderr)
+        print(f"{len(faults)} faults in {len(shapes)} shapes and {len(args.builds)} builds")
+        sys.exit(1 if faults else 0)
     clock = Clock(args.cpu)
     machine = describe_machine(args.cpu, clock)
     with tempfile.TemporaryDirectory() as scratch:
