@@ -39,6 +39,10 @@ def parse_arguments():
     p.add_argument("--mib", type=int, help="the payload's size, for the titles")
     p.add_argument("--cpu", type=int, help="the processor to pin every run to")
     p.add_argument("--callgrind-shapes", help="a shapes TSV of a small payload: instructions per byte")
+    p.add_argument("--file-shapes", default="",
+                   help="shapes, space-separated, measured again with the binary file written to a "
+                        "real file, beside the floors")
+    p.add_argument("--floors", help="bench/floors.cpp built: the floors of the --file-shapes")
     p.add_argument("--check-only", action="store_true",
                    help="only check every build's conversion of every shape: status 1 on a fault")
     args = p.parse_args()
@@ -212,13 +216,39 @@ def summary(values):
     return {"median": statistics.median(values), "min": min(values), "max": max(values)}
 
 
-def measure_shapes(shapes, builds, clock, rounds):
-    """Per shape: wc -l's times, and per build its times and ratios."""
+# The floors' keys among a shape's runs: the listing read alone, and read with
+# a write of the binary file's size to a real file.
+READ_FLOOR, WRITE_FLOOR = "floor:read", "floor:read+write"
+
+
+def to_a_file(label):
+    return "file:" + label
+
+
+def binary_size(shape, payload):
+    """The size of the binary file a shape converts to, where the check knows it."""
+    if shape["check"] == "payload":
+        return os.path.getsize(payload)
+    if shape["check"] == "family":
+        return os.path.getsize(os.path.splitext(shape["listing"])[0] + ".bin")
+    return None
+
+
+def measure_shapes(shapes, builds, clock, rounds, payload=None, file_shapes=(), floors=None):
+    """Per shape: wc -l's times, and per build its times and ratios over wc -l's
+    in the same round, with the binary file written to /dev/null. For the shapes
+    named in file_shapes, each build again with the binary file written to a
+    real file (beside the listing, so on the same file system, and removed
+    after each run), and the floors: the listing read alone, and read with a
+    write of the binary file's size."""
     for shape in shapes:
         shape["wc"] = []
-        shape["times"] = {label: [] for label, _ in builds}
-        shape["ratios"] = {label: [] for label, _ in builds}
+        shape["times"], shape["ratios"] = {}, {}
         shape["bytes"] = os.path.getsize(shape["listing"])
+        shape["to_a_file"] = shape["name"] in file_shapes
+        if shape["to_a_file"] and binary_size(shape, payload) is None:
+            sys.exit(f"{shape['name']}: the size of its binary file is not known, so it cannot "
+                     f"be measured to a real file beside its floors")
     for round_number in range(1, rounds + 1):
         started = time.monotonic()
         for shape in shapes:
@@ -228,18 +258,43 @@ def measure_shapes(shapes, builds, clock, rounds):
             stop_on_failure(f"wc -l on {shape['name']}", wc_l, lambda: run_and_wait(wc_l))
             wc = stop_on_failure(f"wc -l on {shape['name']}", wc_l, lambda: clock.ms(wc_l))
             shape["wc"].append(wc)
-            for label, path in builds:
-                command = [path, shape["listing"], "/dev/null"]
-                t = stop_on_failure(f"{label} on {shape['name']}", command,
+            runs = [(label, label, [path, shape["listing"], "/dev/null"]) for label, path in builds]
+            out = os.path.join(os.path.dirname(shape["listing"]), f"measured-{os.getpid()}.out")
+            if shape["to_a_file"]:
+                runs += [(to_a_file(label), f"{label}, to a file", [path, shape["listing"], out])
+                         for label, path in builds]
+                if floors:
+                    runs += [(READ_FLOOR, "read() alone", [floors, shape["listing"]]),
+                             (WRITE_FLOOR, "read() + write()",
+                              [floors, shape["listing"], out, str(binary_size(shape, payload))])]
+            for key, what, command in runs:
+                t = stop_on_failure(f"{what} on {shape['name']}", command,
                                     lambda: clock.ms(command))
-                shape["times"][label].append(t)
-                ratio = t / wc if t is not None and wc else None
-                shape["ratios"][label].append(ratio)
+                if os.path.exists(out):
+                    os.remove(out)
+                shape["times"].setdefault(key, []).append(t)
+                shape["ratios"].setdefault(key, []).append(t / wc if t is not None and wc else None)
         print(f"round {round_number} of {rounds}: {time.monotonic() - started:.0f} s", flush=True)
     for shape in shapes:
         shape["wc_ms"] = summary(shape["wc"])
-        shape["time"] = {label: summary(v) for label, v in shape["times"].items()}
-        shape["ratio"] = {label: summary(v) for label, v in shape["ratios"].items()}
+        shape["time"] = {key: summary(v) for key, v in shape["times"].items()}
+        shape["ratio"] = {key: summary(v) for key, v in shape["ratios"].items()}
+
+
+def file_system(folder):
+    """The type of the file system that holds the folder, from /proc/mounts."""
+    best, kind = "", None
+    try:
+        with open("/proc/mounts", encoding="utf-8") as f:
+            for line in f:
+                fields = line.split()
+                mount = fields[1].replace("\\040", " ")
+                inside = os.path.realpath(folder).startswith(mount.rstrip("/") + "/")
+                if (inside or os.path.realpath(folder) == mount) and len(mount) >= len(best):
+                    best, kind = mount, fields[2]
+    except OSError:
+        pass
+    return kind or "unknown"
 
 
 def peak_kib(command, stdin=subprocess.DEVNULL):
@@ -320,6 +375,45 @@ def number(value, digits=2):
     return "-" if value is None else f"{value:.{digits}f}"
 
 
+def ratio_cell(r):
+    return "-" if r is None else f"{r['median']:.2f} ({r['min']:.2f}-{r['max']:.2f})"
+
+
+def ratio_columns(r):
+    return [number(r and r[key], 3) for key in ("median", "min", "max")]
+
+
+def write_file_tables(args, shapes, labels):
+    """The shapes measured to a real file: each build, and the floors."""
+    filed = [s for s in shapes if s["to_a_file"]]
+    if not filed:
+        return
+    keys = [(READ_FLOOR, "read() alone"), (WRITE_FLOOR, "read() + write()")]
+    keys += [(to_a_file(label), f"{label}, to a file") for label in labels]
+    keys = [(key, what) for key, what in keys if key in filed[0]["ratio"]]
+    with open(os.path.join(args.results, "files.tsv"), "w", encoding="utf-8") as f:
+        head = ["shape", "label", "text_bytes", "wc_l_ms"]
+        for _, what in keys:
+            head += [f"{what}: ratio", f"{what}: lowest", f"{what}: highest"]
+        print("\t".join(head), file=f)
+        for s in filed:
+            row = [s["name"], s["label"], str(s["bytes"]), number(s["wc_ms"] and s["wc_ms"]["median"])]
+            for key, _ in keys:
+                row += ratio_columns(s["ratio"][key])
+            print("\t".join(row), file=f)
+    print()
+    print(f"the binary file written to a real file ({args.file_system} file system, beside the "
+          f"listing, removed after each run), beside the floors: the listing read in 64 KiB "
+          f"read()s alone, and with 64 KiB write()s of the binary file's size; CPU time over "
+          f"wc -l's, median (lowest-highest) of {args.rounds} rounds")
+    print()
+    print("| shape | " + " | ".join(what for _, what in keys) + " |")
+    print("|---|" + "---|" * len(keys))
+    for s in filed:
+        print(f"| {s['label']} | " + " | ".join(ratio_cell(s["ratio"][key]) for key, _ in keys)
+              + " |")
+
+
 def write_tables(args, shapes, tools, piped, instructions, machine):
     labels = [label for label, _ in args.builds]
     os.makedirs(args.results, exist_ok=True)
@@ -352,19 +446,16 @@ def write_tables(args, shapes, tools, piped, instructions, machine):
                       file=f)
 
     print()
-    print(f"CPU time over wc -l's on the same file, median (lowest-highest) of {args.rounds} "
-          f"rounds; {args.mib} MiB payload; {machine}")
+    print(f"CPU time over wc -l's on the same file, the binary file written to /dev/null, median "
+          f"(lowest-highest) of {args.rounds} rounds; {args.mib} MiB payload; {machine}")
     print()
     print("| shape | MB of text | " + " | ".join(labels) + " | peak KiB |")
     print("|---|---|" + "---|" * len(labels) + "---|")
     for s in shapes:
-        cells = []
-        for label in labels:
-            r = s["ratio"][label]
-            cells.append("-" if r is None else
-                         f"{r['median']:.2f} ({r['min']:.2f}-{r['max']:.2f})")
+        cells = [ratio_cell(s["ratio"][label]) for label in labels]
         print(f"| {s['label']} | {s['bytes'] / 1e6:.0f} | " + " | ".join(cells) +
               f" | {s.get('peak_kib', '-')} |")
+    write_file_tables(args, shapes, labels)
     if piped:
         print()
         for name, kib in piped.items():
@@ -526,7 +617,9 @@ def main():
     machine = describe_machine(args.cpu, clock)
     with tempfile.TemporaryDirectory() as scratch:
         check_shapes(shapes, args.builds, args.payload, scratch)
-    measure_shapes(shapes, args.builds, clock, args.rounds)
+    file_shapes = set(args.file_shapes.split())
+    args.file_system = file_system(os.path.dirname(shapes[0]["listing"]))
+    measure_shapes(shapes, args.builds, clock, args.rounds, args.payload, file_shapes, args.floors)
     piped = peak_memory(shapes, args.builds[0][1])
     base = os.path.join(os.path.dirname(args.payload), "payload")
     tools = measure_tools(clock, args.rounds, args.builds[0][1], base, shapes)

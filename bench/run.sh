@@ -14,6 +14,9 @@
 #                             portable (default: 2e341d6, release 1.1.1); "none"
 #   VORDAX32_SHAPES=list      the shapes to measure (default: all, as bench/shapes.sh
 #                             lists them)
+#   VORDAX32_FILE_SHAPES=list the shapes measured again with the binary file written
+#                             to a real file beside the listing, next to the floors
+#                             (default: usual values_8 values_32 crlf mixed_blanks)
 #   VORDAX32_RESULTS=dir      where the results go (default: build/bench/results;
 #                             bench/results to update the ones the README shows)
 #   VORDAX32_CPU=n            the processor to run everything on (default: the last
@@ -37,12 +40,17 @@ tool=${VORDAX32:-build/release/vordax32}
 portable=${VORDAX32_PORTABLE:-build/bench/portable/vordax32}
 references=${VORDAX32_REFERENCES:-2e341d6}
 results=${VORDAX32_RESULTS:-build/bench/results}
+file_shapes=${VORDAX32_FILE_SHAPES:-usual values_8 values_32 crlf mixed_blanks}
 inputs=build/bench/inputs
 [ -x "$tool" ] || { echo "no executable at $tool: build it first (see README)" >&2; exit 1; }
 for needed in xxd hexdump objcopy basenc od taskset python3; do
   command -v "$needed" >/dev/null ||
     { echo "missing $needed: apt-get install xxd bsdextrautils binutils coreutils util-linux python3" >&2; exit 1; }
 done
+
+# The floors under every conversion: reading the listing, and writing a file.
+mkdir -p build/bench
+"${CXX:-c++}" -O2 -std=c++17 -o build/bench/floors bench/floors.cpp
 
 # The builds, as label=path for measure.py, the one measured first.
 builds=("this build=$tool")
@@ -102,7 +110,7 @@ shapes_table() {
 make_inputs "$mib"
 shapes_table "$mib" >"$inputs/$mib/shapes.tsv"
 options=(--payload "$inputs/$mib/payload" --shapes "$inputs/$mib/shapes.tsv" --rounds "$rounds"
-  --results "$results" --mib "$mib")
+  --results "$results" --mib "$mib" --file-shapes "$file_shapes" --floors build/bench/floors)
 [ -n "${VORDAX32_CPU:-}" ] && options+=(--cpu "$VORDAX32_CPU")
 if [ "${VORDAX32_CALLGRIND:-0}" = 1 ]; then
   make_inputs 1
