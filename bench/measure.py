@@ -13,6 +13,7 @@ the kernel accounts to the process. Standard library only.
 """
 
 import argparse
+import concurrent.futures
 import html
 import math
 import os
@@ -32,8 +33,11 @@ def parse_arguments():
     p.add_argument("--payload", required=True, help="the random bytes every shape lists")
     p.add_argument("--shapes", required=True,
                    help="a TSV file: name, check (payload or same), label, listing")
-    p.add_argument("--build", action="append", required=True, metavar="LABEL=PATH",
-                   help="a build to measure; the first is the one measured, the others beside it")
+    p.add_argument("--build", action="append", required=True, metavar="NAME=PATH",
+                   help="a build to measure; the first is the one measured, the others beside it; "
+                        "a NAME such as v1.2.0 is an earlier release, compared with the later ones")
+    p.add_argument("--portable", action="append", default=[], metavar="NAME=PATH",
+                   help="the portable build of the build or release NAME")
     p.add_argument("--rounds", type=int, default=5)
     p.add_argument("--results", help="the folder for the tables and charts")
     p.add_argument("--mib", type=int, help="the payload's size, for the titles")
@@ -43,28 +47,62 @@ def parse_arguments():
                    help="shapes, space-separated, measured again with the binary file written to a "
                         "real file, beside the floors")
     p.add_argument("--floors", help="bench/floors.cpp built: the floors of the --file-shapes")
+    p.add_argument("--families", help="a shapes TSV of random family listings (families.py) of "
+                   "a small payload: instructions per byte of each, by every build")
+    p.add_argument("--family-seed", type=int, help="the families' seed")
+    p.add_argument("--family-mib", type=int, default=32,
+                   help="the payload of the worst families, made again to be timed")
+    p.add_argument("--family-worst", type=int, default=20, help="how many families are timed")
+    p.add_argument("--family-folder", help="where the worst families are made again")
+    p.add_argument("--jobs", type=int, default=os.cpu_count(), help="callgrind runs at once")
     p.add_argument("--check-only", action="store_true",
                    help="only check every build's conversion of every shape: status 1 on a fault")
     args = p.parse_args()
     if not args.check_only and (args.results is None or args.mib is None):
         p.error("--results and --mib are needed, unless --check-only")
+    if args.families and (args.family_seed is None or args.family_folder is None):
+        p.error("--families needs --family-seed and --family-folder")
     args.builds = []
-    for item in args.build:
-        label, _, path = item.partition("=")
-        if not path or not os.access(path, os.X_OK):
-            p.error(f"no executable for {label!r} at {path!r}")
-        args.builds.append((label, path))
+    for kind, items in (("simd", args.build), ("portable", args.portable)):
+        for item in items:
+            name, _, path = item.partition("=")
+            if not path or not os.access(path, os.X_OK):
+                p.error(f"no executable for {name!r} at {path!r}")
+            args.builds.append(Build(name, kind, path))
+    # A release's two builds stand together, and every portable build after
+    # its SIMD one: the order of the tables and the charts.
+    names = list(dict.fromkeys(b.name for b in args.builds))
+    args.builds.sort(key=lambda b: (names.index(b.name), b.kind == "portable"))
     if args.cpu is None:
         args.cpu = max(os.sched_getaffinity(0))
     return args
+
+
+class Build:
+    """A build to measure: its name (a release's, such as v1.2.0, or another),
+    SIMD or portable, and its executable."""
+
+    def __init__(self, name, kind, path):
+        self.name, self.kind, self.path = name, kind, path
+        self.label = name if kind == "simd" else f"{name}, portable"
+        found = re.fullmatch(r"v(\d+)\.(\d+)\.(\d+)", name)
+        self.release = tuple(int(n) for n in found.groups()) if found else None
+
+    def earlier_releases(self, builds):
+        """The releases of the same kind before this build: every release for a
+        build that is none."""
+        return [b for b in builds if b.kind == self.kind and b.release is not None
+                and (self.release is None or b.release < self.release)]
 
 
 def read_shapes(path):
     shapes = []
     with open(path, encoding="utf-8") as f:
         for line in f:
-            name, check, label, listing = line.rstrip("\n").split("\t")
-            shapes.append({"name": name, "check": check, "label": label, "listing": listing})
+            # The kind (regular or hostile) is bench/shapes.sh's fifth column.
+            name, check, label, listing, *kind = line.rstrip("\n").split("\t")
+            shapes.append({"name": name, "check": check, "label": label, "listing": listing,
+                           "kind": kind[0] if kind else check})
     return shapes
 
 
@@ -172,10 +210,11 @@ def check_conversions(shapes, builds, payload_path, scratch):
     for shape in shapes:
         expected = expected_bytes(shape, payload)
         first = None  # for a "same" shape: the first build's bytes and messages
-        for label, path in builds:
+        for build in builds:
+            label = build.label
             runs += 1
             out = os.path.join(scratch, f"check-{runs}.bin")
-            run = subprocess.run([path, shape["listing"], out], stdin=subprocess.DEVNULL,
+            run = subprocess.run([build.path, shape["listing"], out], stdin=subprocess.DEVNULL,
                                  capture_output=True, check=False)
             try:
                 with open(out, "rb") as f:
@@ -258,11 +297,11 @@ def measure_shapes(shapes, builds, clock, rounds, payload=None, file_shapes=(), 
             stop_on_failure(f"wc -l on {shape['name']}", wc_l, lambda: run_and_wait(wc_l))
             wc = stop_on_failure(f"wc -l on {shape['name']}", wc_l, lambda: clock.ms(wc_l))
             shape["wc"].append(wc)
-            runs = [(label, label, [path, shape["listing"], "/dev/null"]) for label, path in builds]
+            runs = [(b.label, b.label, [b.path, shape["listing"], "/dev/null"]) for b in builds]
             out = os.path.join(os.path.dirname(shape["listing"]), f"measured-{os.getpid()}.out")
             if shape["to_a_file"]:
-                runs += [(to_a_file(label), f"{label}, to a file", [path, shape["listing"], out])
-                         for label, path in builds]
+                runs += [(to_a_file(b.label), f"{b.label}, to a file",
+                          [b.path, shape["listing"], out]) for b in builds]
                 if floors:
                     runs += [(READ_FLOOR, "read() alone", [floors, shape["listing"]]),
                              (WRITE_FLOOR, "read() + write()",
@@ -352,23 +391,193 @@ def measure_tools(clock, rounds, tool, base, shapes):
              "ms": summary(times[name])} for name, what, path, _ in tools]
 
 
-def instructions_per_byte(shapes, builds):
+def callgrind_refs(path, listing):
+    """The instructions that converting the listing takes, by callgrind."""
+    command = ["valgrind", "--tool=callgrind", "--callgrind-out-file=/dev/null", path, listing,
+               "/dev/null"]
+    run = subprocess.run(command, stdin=subprocess.DEVNULL, capture_output=True, text=True,
+                         check=False)
+    refs = re.search(r"refs:\s+([\d,]+)", run.stderr)
+    if run.returncode != 0 or not refs:
+        sys.exit(f"`{' '.join(command)}` ended with status {run.returncode}: "
+                 f"{run.stderr.strip()[-400:]}")
+    return int(refs.group(1).replace(",", ""))
+
+
+def instructions_per_byte(shapes, builds, jobs, scratch):
+    """Per shape and build label: the instructions a byte of listing beyond
+    start-up, which is the same build's count on an empty listing: at the small
+    payloads that keep callgrind quick, start-up would be a tenth of the count
+    and blur every ratio. Counts do not move from run to run, so the runs go
+    `jobs` at a time. None where valgrind is missing."""
     if shutil.which("valgrind") is None:
         print("no valgrind: instructions per byte left out")
         return None
-    table = []
-    for shape in shapes:
-        row = {"name": shape["name"], "label": shape["label"], "per_byte": {}}
-        size = os.path.getsize(shape["listing"])
-        for label, path in builds:
-            run = subprocess.run(["valgrind", "--tool=callgrind", "--callgrind-out-file=/dev/null",
-                                  path, shape["listing"], "/dev/null"],
-                                 stdin=subprocess.DEVNULL, capture_output=True, text=True,
-                                 check=False)
-            refs = re.search(r"refs:\s+([\d,]+)", run.stderr)
-            row["per_byte"][label] = int(refs.group(1).replace(",", "")) / size if refs else None
-        table.append(row)
+    empty = os.path.join(scratch, "empty.listing")
+    open(empty, "wb").close()
+    tasks = [(None, b) for b in builds] + [(s, b) for s in shapes for b in builds]
+    with concurrent.futures.ThreadPoolExecutor(max_workers=max(1, jobs)) as pool:
+        counts = list(pool.map(lambda t: callgrind_refs(t[1].path, t[0]["listing"] if t[0]
+                                                        else empty), tasks))
+    start_up = {b.label: n for (shape, b), n in zip(tasks, counts) if shape is None}
+    for (shape, b), n in zip(tasks, counts):
+        if shape is not None:
+            shape.setdefault("per_byte", {})[b.label] = \
+                (n - start_up[b.label]) / os.path.getsize(shape["listing"])
+    return {s["name"]: s["per_byte"] for s in shapes}
+
+
+def worst_ratios(shapes, builds, value):
+    """For each build and each earlier release of its kind: the highest of the
+    build's value over the release's, among the shapes, and the shape; and
+    over the lowest that any of those releases takes on the same shape.
+    value(shape, build) is the figure (lower is better), or None."""
+    table = {}
+    for b in builds:
+        releases = b.earlier_releases(builds)
+        for against in releases + ["fewest"]:
+            worst = None
+            for s in shapes:
+                mine = value(s, b)
+                if against == "fewest":
+                    theirs = [value(s, r) for r in releases]
+                    theirs = min(theirs) if releases and None not in theirs else None
+                else:
+                    theirs = value(s, against)
+                if mine is None or not theirs or theirs <= 0:
+                    continue
+                if worst is None or mine / theirs > worst[0]:
+                    worst = (mine / theirs, s)
+            if worst:
+                table[(b.label, against if against == "fewest" else against.label)] = worst
     return table
+
+
+def print_worst_ratios(title, table, builds):
+    releases = [b for b in builds if b.release is not None]
+    columns = list(dict.fromkeys(r.name for r in releases))
+    print()
+    print(title)
+    print()
+    print("| build | " + " | ".join(f"over {c}" for c in columns) + " | over the fewest of them |")
+    print("|---|" + "---|" * (len(columns) + 1))
+    for b in builds:
+        cells = []
+        for c in columns + ["fewest"]:
+            against = c if c == "fewest" else (c if b.kind == "simd" else f"{c}, portable")
+            worst = table.get((b.label, against))
+            cells.append("-" if worst is None else f"{worst[0]:.2f} ({worst[1]['name']})")
+        if any(c != "-" for c in cells):
+            print(f"| {b.label} | " + " | ".join(cells) + " |")
+
+
+def make_families(seed, indices, kib, folder, jobs):
+    """The listed families drawn again from their seed, at another payload;
+    their shapes table rows, in the order given."""
+    os.makedirs(folder, exist_ok=True)
+    generator = os.path.join(os.path.dirname(os.path.abspath(__file__)), "families.py")
+
+    def make(index):
+        run = subprocess.run([sys.executable, generator, "--seed", str(seed), "--first", str(index),
+                              "--count", "1", "--payload-kib", str(kib), "--out", folder],
+                             capture_output=True, text=True, check=False)
+        if run.returncode != 0:
+            sys.exit(f"families.py could not make family {seed}:{index}: {run.stderr.strip()}")
+        name, check, label, listing = run.stdout.rstrip("\n").split("\t")
+        return {"name": name, "check": check, "label": label, "listing": listing,
+                "kind": "family"}
+
+    # A listing of a 32 MiB payload takes its generator some 0.4 GB.
+    with concurrent.futures.ThreadPoolExecutor(max_workers=max(1, min(jobs, 8))) as pool:
+        return list(pool.map(make, indices))
+
+
+def family_index(shape):
+    return int(shape["name"].rsplit("-", 1)[1])
+
+
+def measure_families(args, clock, scratch):
+    """Instructions a byte of every family listing by every build; then the
+    worst of them for the build measured, drawn again at a payload of
+    --family-mib MiB, timed. Returns what the tables and charts show."""
+    families = read_shapes(args.families)
+    faults = check_conversions(families, args.builds, None, scratch)
+    if faults:
+        sys.exit("\n".join(["a family converts wrongly, so nothing is measured:"] + faults))
+    print(f"every build converts the {len(families)} family listings of seed {args.family_seed} "
+          f"as it must")
+    started = time.monotonic()
+    if instructions_per_byte(families, args.builds, args.jobs, scratch) is None:
+        return None
+    print(f"instructions a byte of every family listing: {time.monotonic() - started:.0f} s, "
+          f"{args.jobs} at a time")
+    per_byte = lambda s, b: s["per_byte"].get(b.label)
+    measured = args.builds[0]
+    releases = measured.earlier_releases(args.builds)
+    # The worst for the build measured: its count over the fewest of any
+    # earlier release, or, with no release beside it, its count alone.
+    def badness(s):
+        if not releases:
+            return per_byte(s, measured)
+        return per_byte(s, measured) / min(per_byte(s, r) for r in releases)
+    worst = sorted(families, key=badness, reverse=True)[:args.family_worst]
+    started = time.monotonic()
+    timed = make_families(args.family_seed, [family_index(s) for s in worst],
+                          args.family_mib * KIB, args.family_folder, args.jobs)
+    faults = check_conversions(timed, args.builds, None, scratch)
+    if faults:
+        sys.exit("\n".join(["a family converts wrongly, so nothing is measured:"] + faults))
+    print(f"the {len(timed)} worst families made again at {args.family_mib} MiB and checked: "
+          f"{time.monotonic() - started:.0f} s")
+    measure_shapes(timed, args.builds, clock, args.rounds)
+    for big, small in zip(timed, worst):
+        big["per_byte"] = small["per_byte"]
+        big["badness"] = badness(small)
+    return {"families": families, "timed": timed,
+            "instructions": worst_ratios(families, args.builds, per_byte),
+            "times": worst_ratios(timed, args.builds,
+                                  lambda s, b: (s["ratio"].get(b.label) or {}).get("median"))}
+
+
+def write_family_tables(args, result):
+    labels = [b.label for b in args.builds]
+    families, timed = result["families"], result["timed"]
+    with open(os.path.join(args.results, "families.tsv"), "w", encoding="utf-8") as f:
+        print("\t".join(["family", "label", "text_bytes"] + labels), file=f)
+        for s in families:
+            print("\t".join([s["name"], s["label"], str(os.path.getsize(s["listing"]))]
+                            + [number(s["per_byte"][l], 3) for l in labels]), file=f)
+    with open(os.path.join(args.results, "family_times.tsv"), "w", encoding="utf-8") as f:
+        head = ["family", "label", "text_bytes", "wc_l_ms"]
+        for label in labels:
+            head += [f"{label}: ratio", f"{label}: lowest", f"{label}: highest"]
+        print("\t".join(head), file=f)
+        for s in timed:
+            row = [s["name"], s["label"], str(s["bytes"]), number(s["wc_ms"] and s["wc_ms"]["median"])]
+            for label in labels:
+                row += ratio_columns(s["ratio"][label])
+            print("\t".join(row), file=f)
+    kib = os.path.getsize(os.path.splitext(families[0]["listing"])[0] + ".bin") // KIB
+    print_worst_ratios(
+        f"random families (bench/families.py, seed {args.family_seed}, {len(families)} listings of "
+        f"a {kib} KiB payload): instructions a byte beyond start-up (callgrind), each build over "
+        f"each earlier release of its kind, SIMD over SIMD and portable over portable; the worst "
+        f"ratio of all the listings, and its listing:", result["instructions"], args.builds)
+    print_worst_ratios(
+        f"the {len(timed)} worst of them for {labels[0]} (by instructions), made again at "
+        f"{args.family_mib} MiB: CPU time over wc -l's, the median of {args.rounds} rounds, each "
+        f"build over each earlier release; the worst ratio, and its listing:",
+        result["times"], args.builds)
+    print()
+    print(f"those {len(timed)}, CPU time over wc -l's, median (lowest-highest); make one again with "
+          f"bench/families.py --seed {args.family_seed} --first INDEX --count 1 --payload-kib "
+          f"{args.family_mib * KIB} --out DIR:")
+    print()
+    print("| family | layouts and damage | MB of text | " + " | ".join(labels) + " |")
+    print("|---|---|---|" + "---|" * len(labels))
+    for s in timed:
+        print(f"| {s['name']} | {s['label']} | {s['bytes'] / 1e6:.0f} | "
+              + " | ".join(ratio_cell(s["ratio"][l]) for l in labels) + " |")
 
 
 def number(value, digits=2):
@@ -415,7 +624,7 @@ def write_file_tables(args, shapes, labels):
 
 
 def write_tables(args, shapes, tools, piped, instructions, machine):
-    labels = [label for label, _ in args.builds]
+    labels = [b.label for b in args.builds]
     os.makedirs(args.results, exist_ok=True)
     with open(os.path.join(args.results, "shapes.tsv"), "w", encoding="utf-8") as f:
         head = ["shape", "label", "text_bytes", "wc_l_ms"]
@@ -468,7 +677,7 @@ def write_tables(args, shapes, tools, piped, instructions, machine):
                   f"({t['input']}, {t['bytes'] / 1e6:.1f} MB)")
     if instructions:
         print()
-        print("instructions per byte of listing (callgrind, 1 MiB payload):")
+        print("instructions a byte of listing beyond start-up (callgrind, 1 MiB payload):")
         print("| shape | " + " | ".join(labels) + " |")
         print("|---|" + "---|" * len(labels))
         for row in instructions:
@@ -513,7 +722,7 @@ def bar_chart(path, title, subtitles, groups, series, axis_label, reference=None
     out += [svg_text(12, 44 + 16 * i, line, 12) for i, line in enumerate(subtitles)]
     for i, name in enumerate(series):
         x, y = 12 + 330 * (i % 3), legend_top + 18 * (i // 3)
-        out.append(f'<rect x="{x}" y="{y - 10}" width="12" height="12" fill="{COLOURS[i]}"/>')
+        out.append(f'<rect x="{x}" y="{y - 10}" width="12" height="12" fill="{COLOURS[i % len(COLOURS)]}"/>')
         out.append(svg_text(x + 18, y, name, 12))
     step = tick_step(scale_end)
     tick = 0.0
@@ -533,7 +742,7 @@ def bar_chart(path, title, subtitles, groups, series, axis_label, reference=None
                 cut = high > scale_end
                 high = min(high, scale_end)
                 out.append(f'<rect x="{left}" y="{y}" width="{x_of(value) - left:.1f}" '
-                           f'height="{bar - 1}" fill="{COLOURS[i]}"/>')
+                           f'height="{bar - 1}" fill="{COLOURS[i % len(COLOURS)]}"/>')
                 mid = y + (bar - 1) / 2
                 out.append(f'<line x1="{x_of(low):.1f}" y1="{mid}" x2="{x_of(high):.1f}" '
                            f'y2="{mid}" stroke="#111" stroke-width="1.2"/>')
@@ -562,7 +771,7 @@ def bar_chart(path, title, subtitles, groups, series, axis_label, reference=None
 
 
 def write_charts(args, shapes, tools, machine):
-    labels = [label for label, _ in args.builds]
+    labels = [b.label for b in args.builds]
     sizes = [s["bytes"] / 1e6 for s in shapes]
     groups = []
     for s in shapes:
@@ -617,18 +826,25 @@ def main():
     machine = describe_machine(args.cpu, clock)
     with tempfile.TemporaryDirectory() as scratch:
         check_shapes(shapes, args.builds, args.payload, scratch)
-    file_shapes = set(args.file_shapes.split())
-    args.file_system = file_system(os.path.dirname(shapes[0]["listing"]))
-    measure_shapes(shapes, args.builds, clock, args.rounds, args.payload, file_shapes, args.floors)
-    piped = peak_memory(shapes, args.builds[0][1])
-    base = os.path.join(os.path.dirname(args.payload), "payload")
-    tools = measure_tools(clock, args.rounds, args.builds[0][1], base, shapes)
-    instructions = None
-    if args.callgrind_shapes:
-        instructions = instructions_per_byte(read_shapes(args.callgrind_shapes), args.builds)
-    write_tables(args, shapes, tools, piped, instructions, machine)
+        file_shapes = set(args.file_shapes.split())
+        args.file_system = file_system(os.path.dirname(shapes[0]["listing"]))
+        measure_shapes(shapes, args.builds, clock, args.rounds, args.payload, file_shapes,
+                       args.floors)
+        piped = peak_memory(shapes, args.builds[0].path)
+        base = os.path.join(os.path.dirname(args.payload), "payload")
+        tools = measure_tools(clock, args.rounds, args.builds[0].path, base, shapes)
+        counted = None
+        if args.callgrind_shapes:
+            counted = read_shapes(args.callgrind_shapes)
+            if instructions_per_byte(counted, args.builds, args.jobs, scratch) is None:
+                counted = None
+        families = measure_families(args, clock, scratch) if args.families else None
+    write_tables(args, shapes, tools, piped, counted, machine)
+    if families:
+        write_family_tables(args, families)
     write_charts(args, shapes, tools, machine)
-    print(f"\nresults in {args.results}: shapes.tsv, tools.tsv, shapes.svg, tools.svg")
+    print(f"\nresults in {args.results}: " + ", ".join(sorted(
+        name for name in os.listdir(args.results) if name.endswith((".tsv", ".svg")))))
 
 
 if __name__ == "__main__":

@@ -2,16 +2,21 @@
 # SPDX-License-Identifier: MIT
 # Measures vordax32's CPU time on every listing shape against that of `wc -l`
 # on the same file in the same round: the SIMD build, a portable one, and the
-# same two built from earlier commits, side by side; times it against other
-# tools that turn hex text into bytes; and measures its memory. This script
-# builds and makes the inputs; bench/measure.py runs, checks and reports.
+# same two built from earlier releases, side by side; counts the instructions
+# a byte that each takes on a few hundred random family listings, and times
+# the worst of them; times it against other tools that turn hex text into
+# bytes; and measures its memory. This script builds and makes the inputs;
+# bench/measure.py runs, checks and reports.
 #
 # Usage: bench/run.sh [MIB] [ROUNDS]     (defaults: 32 MiB payload, 5 rounds)
 #   VORDAX32=path             the binary to measure (default: build/release/vordax32)
 #   VORDAX32_PORTABLE=path    the portable build beside it (default: built here
 #                             into build/bench/portable); "none" to leave it out
-#   VORDAX32_REFERENCES=list  commits to build and measure beside it, SIMD and
-#                             portable (default: 2e341d6, release 1.1.1); "none"
+#   VORDAX32_TIER_OFF=path    another build shown beside it, "this build, tier off"
+#                             (the lead's build with the template tier switched off)
+#   VORDAX32_REFERENCES=list  release tags to build (git archive TAG) and measure
+#                             beside it, SIMD and portable (default: v1.1.1 v1.2.0
+#                             v1.3.0); "none"
 #   VORDAX32_SHAPES=list      the shapes to measure (default: all, as bench/shapes.sh
 #                             lists them)
 #   VORDAX32_FILE_SHAPES=list the shapes measured again with the binary file written
@@ -21,11 +26,22 @@
 #                             bench/results to update the ones the README shows)
 #   VORDAX32_CPU=n            the processor to run everything on (default: the last
 #                             one this process may run on)
-#   VORDAX32_CALLGRIND=1      also count instructions per byte of each shape with
-#                             callgrind, on a 1 MiB payload (slow)
+#   VORDAX32_CALLGRIND=1      also count instructions a byte of each shape with
+#                             callgrind, on a 1 MiB payload
+#   VORDAX32_FAMILIES=n       random family listings (bench/families.py) whose
+#                             instructions a byte callgrind counts, on a 256 KiB
+#                             payload, by every build (default 300; 0: none)
+#   VORDAX32_SEED=n           the families' seed (default 20261226, printed)
+#   VORDAX32_FAMILY_WORST=n   how many of the worst families for this build (by
+#                             instructions, against the fewest of the releases')
+#                             are timed beside wc -l (default 20)
+#   VORDAX32_FAMILY_MIB=n     their payload when timed (default 32)
+#   VORDAX32_JOBS=n           callgrind runs and family draws at once (default:
+#                             the number of processors)
 #
 # Needs (Debian): xxd, bsdextrautils (hexdump), binutils (objcopy), python3,
-# util-linux (taskset), and linux-perf for perf stat; without perf, CPU time
+# util-linux (taskset), g++, valgrind for the instruction counts (without it
+# they are left out), and linux-perf for perf stat; without perf, CPU time
 # is the user and system time that the kernel accounts to the process.
 # Inputs are made once and kept in build/bench/inputs/. This is a
 # measurement, not a test: it never fails on a time, only when a listing
@@ -38,7 +54,10 @@ mib=${1:-32}
 rounds=${2:-5}
 tool=${VORDAX32:-build/release/vordax32}
 portable=${VORDAX32_PORTABLE:-build/bench/portable/vordax32}
-references=${VORDAX32_REFERENCES:-2e341d6}
+references=${VORDAX32_REFERENCES:-v1.1.1 v1.2.0 v1.3.0}
+families=${VORDAX32_FAMILIES:-300}
+seed=${VORDAX32_SEED:-20261226}
+jobs=${VORDAX32_JOBS:-$(nproc)}
 results=${VORDAX32_RESULTS:-build/bench/results}
 file_shapes=${VORDAX32_FILE_SHAPES:-usual values_8 values_32 crlf mixed_blanks}
 inputs=build/bench/inputs
@@ -52,20 +71,30 @@ done
 mkdir -p build/bench
 "${CXX:-c++}" -O2 -std=c++17 -o build/bench/floors bench/floors.cpp
 
-# The builds, as label=path for measure.py, the one measured first.
-builds=("this build=$tool")
+# The builds, as options for measure.py, the one measured first. This build is
+# named by its version and commit, as the releases are by their tags.
+version=$(sed -n 's/^project(vordax32 VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+this="this build ($version+$(git rev-parse --short HEAD 2>/dev/null || echo unknown)"
+[ -z "$(git status --porcelain --untracked-files=no 2>/dev/null)" ] || this+=", with changes"
+this+=")"
+builds=(--build "$this=$tool")
 if [ "$portable" != none ]; then
   if [ -z "${VORDAX32_PORTABLE:-}" ]; then
     cmake -S . -B build/bench/portable -G Ninja -DCMAKE_BUILD_TYPE=Release -DVORDAX32_SIMD=OFF >/dev/null
     cmake --build build/bench/portable --target vordax32 >/dev/null
   fi
-  builds+=("this build, portable=$portable")
+  builds+=(--portable "$this=$portable")
 fi
-# Each reference commit, from its own tree (git archive), SIMD and portable.
+[ -z "${VORDAX32_TIER_OFF:-}" ] || builds+=(--build "this build, tier off=$VORDAX32_TIER_OFF")
+# Each release, from its own tree (git archive TAG), SIMD and portable; built
+# again when the tag names another commit than the one built.
 if [ "$references" != none ]; then
-  for commit in $references; do
-    tree=build/bench/reference-$commit
-    if [ ! -x "$tree/simd/vordax32" ] || [ ! -x "$tree/portable/vordax32" ]; then
+  for tag in $references; do
+    commit=$(git rev-parse -q --verify "refs/tags/$tag^{commit}") ||
+      { echo "no release tag $tag here (git tag lists them; git fetch --tags brings them)" >&2; exit 1; }
+    tree=build/bench/reference-$tag
+    if [ ! -x "$tree/simd/vordax32" ] || [ ! -x "$tree/portable/vordax32" ] ||
+      [ "$(cat "$tree/commit" 2>/dev/null)" != "$commit" ]; then
       rm -rf "$tree" && mkdir -p "$tree/source"
       git archive "$commit" | tar -x -C "$tree/source"
       cmake -S "$tree/source" -B "$tree/simd" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
@@ -73,8 +102,9 @@ if [ "$references" != none ]; then
         -DVORDAX32_SIMD=OFF >/dev/null
       cmake --build "$tree/simd" --target vordax32 >/dev/null
       cmake --build "$tree/portable" --target vordax32 >/dev/null
+      echo "$commit" >"$tree/commit"
     fi
-    builds+=("$commit=$tree/simd/vordax32" "$commit, portable=$tree/portable/vordax32")
+    builds+=(--build "$tag=$tree/simd/vordax32" --portable "$tag=$tree/portable/vordax32")
   done
 fi
 
@@ -109,7 +139,7 @@ shapes_table() {
 
 make_inputs "$mib"
 shapes_table "$mib" >"$inputs/$mib/shapes.tsv"
-options=(--payload "$inputs/$mib/payload" --shapes "$inputs/$mib/shapes.tsv" --rounds "$rounds"
+options=(--payload "$inputs/$mib/payload" --shapes "$inputs/$mib/shapes.tsv" --rounds "$rounds" --jobs "$jobs"
   --results "$results" --mib "$mib" --file-shapes "$file_shapes" --floors build/bench/floors)
 [ -n "${VORDAX32_CPU:-}" ] && options+=(--cpu "$VORDAX32_CPU")
 if [ "${VORDAX32_CALLGRIND:-0}" = 1 ]; then
@@ -117,5 +147,24 @@ if [ "${VORDAX32_CALLGRIND:-0}" = 1 ]; then
   shapes_table 1 >"$inputs/1/shapes.tsv"
   options+=(--callgrind-shapes "$inputs/1/shapes.tsv")
 fi
-for build in "${builds[@]}"; do options+=(--build "$build"); done
-exec python3 bench/measure.py "${options[@]}"
+# The families, drawn anew each run (a listing is made again from its seed and
+# index alone), jobs draws at once, in the table in the order of their index.
+if [ "$families" -gt 0 ]; then
+  drawn=build/bench/families
+  rm -rf "$drawn" && mkdir -p "$drawn/256k"
+  echo "families: $families listings of seed $seed (VORDAX32_SEED, VORDAX32_FAMILIES)"
+  share=$(((families + jobs - 1) / jobs)) pids=()
+  for ((first = 0; first < families; first += share)); do
+    count=$((first + share > families ? families - first : share))
+    python3 bench/families.py --seed "$seed" --first "$first" --count "$count" --payload-kib 256 \
+      --out "$drawn/256k" >"$drawn/256k/part-$first.tsv" &
+    pids+=($!)
+  done
+  for pid in "${pids[@]}"; do wait "$pid"; done
+  for ((first = 0; first < families; first += share)); do cat "$drawn/256k/part-$first.tsv"; done \
+    >"$drawn/256k/shapes.tsv"
+  options+=(--families "$drawn/256k/shapes.tsv" --family-seed "$seed"
+    --family-mib "${VORDAX32_FAMILY_MIB:-32}" --family-worst "${VORDAX32_FAMILY_WORST:-20}"
+    --family-folder "$drawn/timed")
+fi
+exec python3 bench/measure.py "${options[@]}" "${builds[@]}"
