@@ -114,37 +114,20 @@ make_inputs() {
   local size=$1 base="$inputs/$1"
   mkdir -p "$base"
   [ -f "$base/payload" ] || head -c $((size * 1024 * 1024)) /dev/urandom >"$base/payload"
-  # xxd leaves addresses in lowercase: columns 1-8 are the address, 11-57 the values.
-  [ -f "$base/usual.listing" ] ||
-    xxd -u -c16 -g1 "$base/payload" | cut -c1-8,10-57 | tr a-f A-F >"$base/usual.listing"
-  local name check label
-  while IFS=$'\t' read -r name check label; do
-    [ -f "$base/$name.listing" ] && continue
-    "shape_$name" "$base/payload" <"$base/usual.listing" >"$base/$name.tmp"
-    mv "$base/$name.tmp" "$base/$name.listing"
-  done < <(shape_list)
+  make_shapes "$base/payload" "$base"
   [ -f "$base/payload.xxd" ] || xxd "$base/payload" >"$base/payload.xxd"
   [ -f "$base/payload.ihex" ] || objcopy -I binary -O ihex "$base/payload" "$base/payload.ihex"
   [ -f "$base/payload.hex" ] || xxd -p -u "$base/payload" >"$base/payload.hex"
 }
 
-# The shapes asked for, as measure.py reads them: name, check, label, file.
-shapes_table() {
-  local size=$1 wanted=" ${VORDAX32_SHAPES:-} " name check label
-  while IFS=$'\t' read -r name check label; do
-    [ "$wanted" = "  " ] || [[ $wanted == *" $name "* ]] || continue
-    printf '%s\t%s\t%s\t%s\n' "$name" "$check" "$label" "$inputs/$size/$name.listing"
-  done < <(shape_list)
-}
-
 make_inputs "$mib"
-shapes_table "$mib" >"$inputs/$mib/shapes.tsv"
+shapes_table "$inputs/$mib" ${VORDAX32_SHAPES:-} >"$inputs/$mib/shapes.tsv"
 options=(--payload "$inputs/$mib/payload" --shapes "$inputs/$mib/shapes.tsv" --rounds "$rounds" --jobs "$jobs"
   --results "$results" --mib "$mib" --file-shapes "$file_shapes" --floors build/bench/floors)
 [ -n "${VORDAX32_CPU:-}" ] && options+=(--cpu "$VORDAX32_CPU")
 if [ "${VORDAX32_CALLGRIND:-0}" = 1 ]; then
   make_inputs 1
-  shapes_table 1 >"$inputs/1/shapes.tsv"
+  shapes_table "$inputs/1" ${VORDAX32_SHAPES:-} >"$inputs/1/shapes.tsv"
   options+=(--callgrind-shapes "$inputs/1/shapes.tsv")
 fi
 # The families, drawn anew each run (a listing is made again from its seed and

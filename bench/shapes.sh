@@ -7,47 +7,50 @@
 # payload named by $1, and writes the shape. shape_list gives, one a line and
 # tab-separated, each shape's name, whether its listing converts back to the
 # payload byte for byte ("payload") or differs from it by design, so that
-# every build must only agree with the others ("same"), and its label.
+# every build must only agree with the others ("same"), whether it is a
+# listing as tools write them ("regular") or one built to defeat the
+# template tier, with layouts that change or damage ("hostile"), and its
+# label.
 
 shape_list() {
   cat <<'EOF'
-usual	payload	16 values a line, LF
-values_32	payload	32 values a line
-values_8	payload	8 values a line
-one_line	payload	one line holding every value
-crlf	payload	CR LF line ends
-bare_cr	payload	bare CR line ends
-tabs	payload	tab between fields
-two_spaces	payload	two spaces between fields
-mixed_blanks	payload	mixed blanks
-short_addresses	payload	addresses without leading zeros
-trailing_blank	payload	a blank before each line end
-od_upper	payload	od -A x -t x1 -v, upper-cased
-bad_field_every_line	payload	a bad field on every line
-mismatch_every_line	payload	an address mismatch on every line
-blanks_every_line	payload	the blank changing on every line
-blanks_every_2	payload	the blank changing every 2 lines
-blanks_every_4	payload	the blank changing every 4 lines
-blanks_every_8	payload	the blank changing every 8 lines
-values_every_line	payload	the values a line changing on every line
-values_every_2	payload	the values a line changing every 2 lines
-values_every_4	payload	the values a line changing every 4 lines
-values_every_8	payload	the values a line changing every 8 lines
-address_every_line	payload	the address width changing on every line
-address_every_2	payload	the address width changing every 2 lines
-address_every_4	payload	the address width changing every 4 lines
-address_every_8	payload	the address width changing every 8 lines
-line_end_every_line	payload	CR LF and LF alternating
-line_end_every_2	payload	the line end changing every 2 lines
-line_end_every_4	payload	the line end changing every 4 lines
-line_end_every_8	payload	the line end changing every 8 lines
-line_end_random	payload	CR LF or LF at random
-bad_field_every_3	payload	a bad field on every 3rd line
-bare_cr_splits_every_4	same	every 4th line split in two by a bare CR
-empty_line_after_every_line	payload	an empty line after every line
-values_100	payload	100 values a line
-one_line_two_spaces	payload	one line, two spaces between fields
-hexdump_lowercase	same	hexdump -v -e '"%08_ax" 16/1 " %02X" "\n"'
+usual	payload	regular	16 values a line, LF
+values_32	payload	regular	32 values a line
+values_8	payload	regular	8 values a line
+one_line	payload	regular	one line holding every value
+crlf	payload	regular	CR LF line ends
+bare_cr	payload	regular	bare CR line ends
+tabs	payload	regular	tab between fields
+two_spaces	payload	regular	two spaces between fields
+mixed_blanks	payload	regular	mixed blanks
+short_addresses	payload	regular	addresses without leading zeros
+trailing_blank	payload	regular	a blank before each line end
+od_upper	payload	regular	od -A x -t x1 -v, upper-cased
+bad_field_every_line	payload	hostile	a bad field on every line
+mismatch_every_line	payload	hostile	an address mismatch on every line
+blanks_every_line	payload	hostile	the blank changing on every line
+blanks_every_2	payload	hostile	the blank changing every 2 lines
+blanks_every_4	payload	hostile	the blank changing every 4 lines
+blanks_every_8	payload	hostile	the blank changing every 8 lines
+values_every_line	payload	hostile	the values a line changing on every line
+values_every_2	payload	hostile	the values a line changing every 2 lines
+values_every_4	payload	hostile	the values a line changing every 4 lines
+values_every_8	payload	hostile	the values a line changing every 8 lines
+address_every_line	payload	hostile	the address width changing on every line
+address_every_2	payload	hostile	the address width changing every 2 lines
+address_every_4	payload	hostile	the address width changing every 4 lines
+address_every_8	payload	hostile	the address width changing every 8 lines
+line_end_every_line	payload	hostile	CR LF and LF alternating
+line_end_every_2	payload	hostile	the line end changing every 2 lines
+line_end_every_4	payload	hostile	the line end changing every 4 lines
+line_end_every_8	payload	hostile	the line end changing every 8 lines
+line_end_random	payload	hostile	CR LF or LF at random
+bad_field_every_3	payload	hostile	a bad field on every 3rd line
+bare_cr_splits_every_4	same	hostile	every 4th line split in two by a bare CR
+empty_line_after_every_line	payload	hostile	an empty line after every line
+values_100	payload	hostile	100 values a line
+one_line_two_spaces	payload	hostile	one line, two spaces between fields
+hexdump_lowercase	same	hostile	hexdump's lower-case addresses (%08_ax): the lines with a-f skipped
 EOF
 }
 
@@ -127,4 +130,31 @@ regroup_values() {
       }
     }
     END { if (have) printf "%08X%s\n", address, line }'
+}
+
+# make_shapes PAYLOAD FOLDER: the usual listing of the payload and every shape
+# of it, as FOLDER/NAME.listing; a listing already there is kept.
+make_shapes() {
+  local payload=$1 folder=$2 name check kind label
+  mkdir -p "$folder"
+  # xxd leaves addresses in lowercase: columns 1-8 are the address, 11-57 the values.
+  [ -f "$folder/usual.listing" ] ||
+    xxd -u -c16 -g1 "$payload" | cut -c1-8,10-57 | tr a-f A-F >"$folder/usual.listing"
+  while IFS=$'\t' read -r name check kind label; do
+    [ -f "$folder/$name.listing" ] && continue
+    "shape_$name" "$payload" <"$folder/usual.listing" >"$folder/$name.tmp"
+    mv "$folder/$name.tmp" "$folder/$name.listing"
+  done < <(shape_list)
+}
+
+# shapes_table FOLDER [NAME...]: the shapes (all, or those named), as
+# bench/measure.py reads them: name, check, label, listing, kind.
+shapes_table() {
+  local folder=$1 name check kind label
+  shift
+  local wanted=" $* "
+  while IFS=$'\t' read -r name check kind label; do
+    [ "$wanted" = "  " ] || [[ $wanted == *" $name "* ]] || continue
+    printf '%s\t%s\t%s\t%s\t%s\n' "$name" "$check" "$label" "$folder/$name.listing" "$kind"
+  done < <(shape_list)
 }
