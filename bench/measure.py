@@ -685,7 +685,18 @@ def write_tables(args, shapes, tools, piped, instructions, machine):
                   + " |")
 
 
-COLOURS = ["#3b6ea8", "#e0912f", "#5b9e4d", "#b84c4c", "#8066a8", "#8c7355"]
+# A hue for each build's name, in the order the builds come: a release's SIMD
+# build the darker shade, its portable build the lighter one of the same hue.
+HUES = [("#1f5fa8", "#8db7e8"), ("#b8561b", "#f0b27e"), ("#2f7d32", "#99d08f"),
+        ("#6d3fa0", "#c3a6e3"), ("#a0283c", "#eb9aa8"), ("#6b5b2e", "#d1c08a")]
+# The floors are no build: greys.
+FLOOR_COLOURS = {READ_FLOOR: "#9a9a9a", WRITE_FLOOR: "#5f5f5f"}
+FLOOR_NAMES = {READ_FLOOR: "read() alone", WRITE_FLOOR: "read() + write() to a real file"}
+
+
+def build_colours(builds):
+    names = list(dict.fromkeys(b.name for b in builds))
+    return {b.label: HUES[names.index(b.name) % len(HUES)][b.kind == "portable"] for b in builds}
 
 
 def svg_text(x, y, text, size=12, anchor="start", weight="normal", colour="#222"):
@@ -702,100 +713,269 @@ def tick_step(scale_end):
     return step * 10
 
 
-def bar_chart(path, title, subtitles, groups, series, axis_label, reference=None):
-    """Horizontal bars, a group a row: groups is [(label, [(value, low, high) or None per
-    series])]; series is the legend; subtitles are lines under the title. Every bar shows
-    its spread as a whisker; a dashed line marks the reference value. The scale fits the
-    bars, so that one slow round does not squeeze them all: a whisker that runs past the
-    edge stops there, with an arrowhead."""
-    width, left, right = 1000, 330, 70
-    bar, gap = 11, 9
-    legend_top = 46 + 16 * len(subtitles)
-    top = legend_top + 14 + 18 * ((len(series) + 2) // 3)
-    height = top + len(groups) * (bar * len(series) + gap) + 46
-    highest = max((v[0] for _, values in groups for v in values if v), default=1)
-    scale_end = max(highest, reference or 0) * 1.15
-    x_of = lambda value: left + (width - left - right) * value / scale_end
+def wrapped(text, width=46):
+    """A label in one line, or two split at "; " or else at a blank near the
+    middle."""
+    if len(text) <= width or " " not in text:
+        return [text]
+    if "; " in text:
+        return text.split("; ", 1)
+    middle = len(text) // 2
+    cut = min((i for i, c in enumerate(text) if c == " "), key=lambda i: abs(i - middle))
+    return [text[:cut], text[cut + 1:]]
+
+
+class Axis:
+    """A panel's scale: linear from 0, or logarithmic over powers of ten."""
+
+    def __init__(self, left, width, end, log_base=None):
+        self.left, self.width, self.end, self.log_base = left, width, end, log_base
+
+    def x(self, value):
+        if self.log_base:
+            value = max(value, self.log_base)
+            share = math.log(value / self.log_base) / math.log(self.end / self.log_base)
+        else:
+            share = value / self.end
+        return self.left + self.width * min(share, 1.0)
+
+    def ticks(self):
+        if self.log_base:
+            power = self.log_base
+            while power <= self.end * 1.0001:
+                for factor in (1, 2, 5):
+                    if power * factor <= self.end * 1.0001:
+                        yield power * factor
+                power *= 10
+            return
+        step = tick_step(self.end)
+        tick = 0.0
+        while tick <= self.end * 1.0001:
+            yield tick
+            tick += step
+
+
+def panel_scale(groups, series, focus, reference):
+    """Where a panel's linear scale ends: past the highest bar, unless the
+    other builds' bars run far past the focus builds' (this build's), when
+    it is cut at 1.6 times the focus builds' highest, so that their bars get
+    the width; a bar past the cut ends in an arrow and gives its value."""
+    medians = [v[0] for _, values in groups for name, v in values.items() if v and name in series]
+    ours = [v[0] for _, values in groups for name, v in values.items() if v and name in focus]
+    highest = max(medians, default=1)
+    end = highest * 1.1
+    if ours and highest > 1.8 * max(ours):
+        end = 1.6 * max(ours)
+    return max(end, (reference or 0) * 1.15)
+
+
+def bar_chart(path, title, subtitles, groups, panels, colours, legend, axis_label, reference=None,
+              reference_label=None, focus=(), log=False, left=300):
+    """Horizontal bars, a group a row, in one panel or more side by side (the
+    SIMD builds, the portable ones), each panel with its own scale. groups is
+    [(label, {series: (median, lowest, highest) or None})]; panels is
+    [(title, [series])]; legend is [(text, [colours])]. Each bar shows its
+    spread as a whisker, cut with an arrowhead at the panel's edge; a dashed
+    line marks the reference (wc -l). colours is by series, or by group label
+    where a panel has one series. A label wraps at "; " or near its middle."""
+    width, gap_between, right = 1200, 46, 16
+    rows = max(len(series) for _, series in panels)
+    bar, gap = (9 if rows > 1 else 16), 10
+    panel_width = (width - left - right - gap_between * (len(panels) - 1)) / len(panels)
+    values_room = 44  # the value printed after a bar
+    legend_top = 44 + 16 * len(subtitles)
+    legend_rows = (len(legend) + 1) // 2
+    top = legend_top + 18 * legend_rows + 34
+    row_height = max(bar * rows, 30) + gap
+    bottom = top + len(groups) * row_height
+    height = bottom + 50
     out = [f'<svg xmlns="http://www.w3.org/2000/svg" width="{width}" height="{height}" '
            f'font-family="sans-serif">', f'<rect width="{width}" height="{height}" fill="white"/>',
            svg_text(12, 24, title, 15, weight="bold")]
     out += [svg_text(12, 44 + 16 * i, line, 12) for i, line in enumerate(subtitles)]
-    for i, name in enumerate(series):
-        x, y = 12 + 330 * (i % 3), legend_top + 18 * (i // 3)
-        out.append(f'<rect x="{x}" y="{y - 10}" width="12" height="12" fill="{COLOURS[i % len(COLOURS)]}"/>')
-        out.append(svg_text(x + 18, y, name, 12))
-    step = tick_step(scale_end)
-    tick = 0.0
-    bottom = height - 40
-    while tick <= scale_end:
-        x = x_of(tick)
-        out.append(f'<line x1="{x:.1f}" y1="{top - 6}" x2="{x:.1f}" y2="{bottom}" stroke="#ddd"/>')
-        out.append(svg_text(x, bottom + 16, f"{tick:g}", 11, "middle"))
-        tick += step
-    out.append(svg_text((left + width - right) / 2, bottom + 34, axis_label, 12, "middle"))
-    y = top
-    for label, values in groups:
-        out.append(svg_text(left - 8, y + (bar * len(series)) / 2 + 4, label, 12, "end"))
-        for i, v in enumerate(values):
-            if v:
-                value, low, high = v
-                cut = high > scale_end
-                high = min(high, scale_end)
-                out.append(f'<rect x="{left}" y="{y}" width="{x_of(value) - left:.1f}" '
-                           f'height="{bar - 1}" fill="{COLOURS[i % len(COLOURS)]}"/>')
-                mid = y + (bar - 1) / 2
-                out.append(f'<line x1="{x_of(low):.1f}" y1="{mid}" x2="{x_of(high):.1f}" '
-                           f'y2="{mid}" stroke="#111" stroke-width="1.2"/>')
-                out.append(f'<line x1="{x_of(low):.1f}" y1="{mid - 3}" x2="{x_of(low):.1f}" '
-                           f'y2="{mid + 3}" stroke="#111" stroke-width="1.2"/>')
-                if cut:
-                    tip = x_of(high)
-                    out.append(f'<path d="M{tip - 5:.1f},{mid - 3} L{tip:.1f},{mid} '
-                               f'L{tip - 5:.1f},{mid + 3}" fill="none" stroke="#111" '
-                               f'stroke-width="1.2"/>')
-                else:
-                    out.append(f'<line x1="{x_of(high):.1f}" y1="{mid - 3}" x2="{x_of(high):.1f}" '
-                               f'y2="{mid + 3}" stroke="#111" stroke-width="1.2"/>')
-                out.append(svg_text(x_of(high) + 4, y + bar - 2, f"{value:.2f}" if value < 100
-                                    else f"{value:.0f}", 10))
-            y += bar
-        y += gap
-    if reference is not None:
-        x = x_of(reference)
-        out.append(f'<line x1="{x:.1f}" y1="{top - 8}" x2="{x:.1f}" y2="{bottom}" '
-                   f'stroke="#c00" stroke-dasharray="5,3" stroke-width="1.5"/>')
-        out.append(svg_text(x + 4, top - 10, "1 = wc -l", 11, colour="#c00"))
+    for i, (text, swatches) in enumerate(legend):
+        x, y = 12 + 590 * (i % 2), legend_top + 18 * (i // 2)
+        for j, colour in enumerate(swatches):
+            out.append(f'<rect x="{x + 14 * j}" y="{y - 10}" width="12" height="12" '
+                       f'fill="{colour}"/>')
+        out.append(svg_text(x + 14 * len(swatches) + 6, y, text, 12))
+    for p, (panel_title, series) in enumerate(panels):
+        x0 = left + p * (panel_width + gap_between)
+        inner = panel_width - values_room
+        if log:
+            values = [v[0] for _, vs in groups for v in vs.values() if v]
+            values += [reference] if reference else []
+            base = 10 ** math.floor(math.log10(min(values) * 0.9))
+            axis = Axis(x0, inner, 10 ** math.ceil(math.log10(max(values) * 1.1)), base)
+        else:
+            axis = Axis(x0, inner, panel_scale(groups, series, focus, reference))
+        out.append(svg_text(x0, top - 22, panel_title, 13, weight="bold"))
+        for tick in axis.ticks():
+            x = axis.x(tick)
+            out.append(f'<line x1="{x:.1f}" y1="{top - 6}" x2="{x:.1f}" y2="{bottom}" '
+                       f'stroke="#e2e2e2"/>')
+            out.append(svg_text(x, bottom + 15, f"{tick:g}", 11, "middle"))
+        out.append(svg_text(x0 + inner / 2, bottom + 33, axis_label, 12, "middle"))
+        for g, (label, values) in enumerate(groups):
+            y = top + g * row_height
+            # The panel's bars, centred in the row beside the label.
+            bars = y + (row_height - gap - bar * len(series)) / 2
+            if p == 0:
+                lines = wrapped(label)
+                middle = y + (row_height - gap) / 2 + 4
+                for k, line in enumerate(lines):
+                    out.append(svg_text(left - 10, middle + 14 * (k - (len(lines) - 1) / 2), line,
+                                        12, "end"))
+            for name in series:
+                v = values.get(name)
+                if v:
+                    out += draw_bar(axis, bars, bar, v, colours.get(label, colours.get(name)))
+                bars += bar
+        if reference is not None:
+            x = axis.x(reference)
+            out.append(f'<line x1="{x:.1f}" y1="{top - 8}" x2="{x:.1f}" y2="{bottom}" '
+                       f'stroke="#c00" stroke-dasharray="5,3" stroke-width="1.5"/>')
+            out.append(svg_text(x + 4, top - 8, reference_label or f"{reference:g}", 11,
+                                colour="#c00"))
     out.append("</svg>")
     with open(path, "w", encoding="utf-8") as f:
         f.write("\n".join(out) + "\n")
 
 
-def write_charts(args, shapes, tools, machine):
-    labels = [b.label for b in args.builds]
-    sizes = [s["bytes"] / 1e6 for s in shapes]
-    groups = []
-    for s in shapes:
-        values = []
-        for label in labels:
-            r = s["ratio"][label]
-            values.append((r["median"], r["min"], r["max"]) if r else None)
-        groups.append((s["label"], values))
-    bar_chart(os.path.join(args.results, "shapes.svg"),
-              "vordax32's CPU time over wc -l's on the same file, by listing shape (lower is better)",
-              [f"{args.mib} MiB payload, {min(sizes):.0f}-{max(sizes):.0f} MB of listing text a shape",
-               f"bars: median of {args.rounds} rounds; whiskers: lowest to highest, with an "
-               f"arrowhead where the highest is past the edge", machine],
-              groups, labels, "times wc -l's CPU time", reference=1)
-    if tools:
+def draw_bar(axis, y, bar, v, colour):
+    value, low, high = v
+    out = []
+    edge = axis.x(axis.end)
+    end = axis.x(value)
+    out.append(f'<rect x="{axis.left}" y="{y}" width="{max(end - axis.left, 0.5):.1f}" '
+               f'height="{bar - 1}" fill="{colour}"/>')
+    mid = y + (bar - 1) / 2
+    if value > axis.end:
+        # The bar runs past the cut: an arrow at the edge, and its value.
+        out.append(f'<path d="M{edge - 7:.1f},{y - 1} L{edge:.1f},{mid} L{edge - 7:.1f},{y + bar} Z" '
+                   f'fill="white" stroke="{colour}"/>')
+        out.append(svg_text(edge + 4, y + bar - 1, f"{value:.2f}" if value < 100 else
+                            f"{value:.0f}", 10, weight="bold"))
+        return out
+    x_low, x_high = axis.x(low), axis.x(high)
+    out.append(f'<line x1="{x_low:.1f}" y1="{mid}" x2="{x_high:.1f}" y2="{mid}" stroke="#111" '
+               f'stroke-width="1"/>')
+    out.append(f'<line x1="{x_low:.1f}" y1="{mid - 3}" x2="{x_low:.1f}" y2="{mid + 3}" '
+               f'stroke="#111"/>')
+    if high > axis.end:
+        out.append(f'<path d="M{x_high - 5:.1f},{mid - 3} L{x_high:.1f},{mid} L{x_high - 5:.1f},'
+                   f'{mid + 3}" fill="none" stroke="#111"/>')
+    else:
+        out.append(f'<line x1="{x_high:.1f}" y1="{mid - 3}" x2="{x_high:.1f}" y2="{mid + 3}" '
+                   f'stroke="#111"/>')
+    out.append(svg_text(x_high + 4, y + bar - 1, f"{value:.2f}" if value < 100 else f"{value:.0f}",
+                        10))
+    return out
+
+
+def ratio_values(shape, keys):
+    return {key: (r["median"], r["min"], r["max"]) if (r := shape["ratio"].get(key)) else None
+            for key in keys}
+
+
+def build_panels(builds, extra=()):
+    """The SIMD builds' panel and the portable builds', each with the extra
+    series (the floors) first."""
+    panels = []
+    for kind, title in (("simd", "x86-64 builds (SIMD paths)"), ("portable", "portable builds")):
+        series = list(extra) + [b.label for b in builds if b.kind == kind]
+        if len(series) > len(extra):
+            panels.append((title, series))
+    return panels
+
+
+def build_legend(builds, colours):
+    legend = []
+    for name in dict.fromkeys(b.name for b in builds):
+        mine = [b for b in builds if b.name == name]
+        kinds = " and ".join("SIMD" if b.kind == "simd" else "portable" for b in mine)
+        legend.append((f"{name}: {kinds}", [colours[b.label] for b in mine]))
+    return legend
+
+
+def write_charts(args, shapes, tools, machine, families=None):
+    builds = args.builds
+    colours = build_colours(builds)
+    legend = build_legend(builds, colours)
+    focus = {b.label for b in builds if b.release is None}
+    rounds = (f"bars: the median of {args.rounds} rounds; whiskers: the lowest to the highest; "
+              f"a bar past the cut ends in an arrow and gives its value")
+    charts = [("shapes.svg", "regular", "listings as tools write them"),
+              ("hostile.svg", "hostile", "listings built to defeat the template tier: layouts "
+               "that change, damage")]
+    for file_name, kind, what in charts:
+        chosen = [s for s in shapes if s["kind"] == kind]
+        if not chosen:
+            continue
+        sizes = [s["bytes"] / 1e6 for s in chosen]
+        bar_chart(os.path.join(args.results, file_name),
+                  f"CPU time over wc -l's on the same file, {what} (lower is better)",
+                  [f"a {args.mib} MiB payload, {min(sizes):.0f}-{max(sizes):.0f} MB of listing "
+                   f"text a shape; the binary file written to /dev/null (files.svg: to a real file)",
+                   rounds, machine],
+                  [(s["label"], ratio_values(s, colours)) for s in chosen], build_panels(builds),
+                  colours, legend, "times wc -l's CPU time", reference=1,
+                  reference_label="1 = wc -l", focus=focus)
+    filed = [s for s in shapes if s["to_a_file"]]
+    if filed:
+        floors = [key for key in (READ_FLOOR, WRITE_FLOOR) if key in filed[0]["ratio"]]
+        keyed = {**{to_a_file(b.label): colours[b.label] for b in builds}, **FLOOR_COLOURS}
+        groups = []
+        for s in filed:
+            values = ratio_values(s, keyed)
+            # The series are named by build label, as in the other charts.
+            groups.append((s["label"], {**{b.label: values[to_a_file(b.label)] for b in builds},
+                                        **{key: values[key] for key in floors}}))
+        bar_chart(os.path.join(args.results, "files.svg"),
+                  "CPU time over wc -l's, the binary file written to a real file (lower is better)",
+                  [f"a {args.mib} MiB payload; the binary file beside the listing, on the same "
+                   f"{args.file_system} file system, removed after each run",
+                   "the floors (greys): the listing read in 64 KiB read()s alone, and read then "
+                   "written as a file of the binary file's size in 64 KiB write()s",
+                   rounds, machine],
+                  groups, build_panels(builds, floors), {**colours, **FLOOR_COLOURS},
+                  [(FLOOR_NAMES[key], [FLOOR_COLOURS[key]]) for key in floors] + legend,
+                  "times wc -l's CPU time", reference=1, reference_label="1 = wc -l",
+                  focus=focus | set(floors))
+    if families:
+        timed = families["timed"]
+        bar_chart(os.path.join(args.results, "families.svg"),
+                  f"CPU time over wc -l's, the {len(timed)} random family listings worst for "
+                  f"{builds[0].label} (lower is better)",
+                  [f"the worst by instructions a byte over the fewest of the releases', of "
+                   f"{len(families['families'])} listings of seed {args.family_seed}; each drawn "
+                   f"again at a {args.family_mib} MiB payload; the binary file written to /dev/null",
+                   rounds, machine],
+                  [(f"{s['name'].rsplit('-', 1)[1]}: {s['label']}", ratio_values(s, colours))
+                   for s in timed], build_panels(builds), colours, legend,
+                  "times wc -l's CPU time", reference=1, reference_label="1 = wc -l", focus=focus,
+                  left=500)
+    converters = [t for t in tools if t["tool"] != "wc -l" and t["ms"]]
+    wc = next((t for t in tools if t["tool"] == "wc -l" and t["ms"]), None)
+    if converters:
+        greys = ["#777777", "#999999", "#bbbbbb"]
+        groups = [(f"{t['tool']} ({t['input']}, {t['bytes'] / 1e6:.0f} MB)",
+                   {"ms": (t["ms"]["median"], t["ms"]["min"], t["ms"]["max"])})
+                  for t in converters]
+        tool_colours = {label: colours[builds[0].label] if t["tool"] == "vordax32"
+                        else greys[i % len(greys)]
+                        for i, ((label, _), t) in enumerate(zip(groups, converters))}
         bar_chart(os.path.join(args.results, "tools.svg"),
                   "CPU milliseconds to turn the same payload back into bytes (lower is better)",
-                  [f"{args.mib} MiB payload; each tool reads it in its own format, so each "
-                   f"reads an input of its own size (in brackets)", machine],
-                  [(f"{t['tool']} ({t['input']}, {t['bytes'] / 1e6:.0f} MB)",
-                    [(t["ms"]["median"], t["ms"]["min"], t["ms"]["max"]) if t["ms"] else None])
-                   for t in tools],
-                  [f"median of {args.rounds} rounds; whiskers: lowest to highest"],
-                  "CPU milliseconds")
+                  [f"a {args.mib} MiB payload; each tool reads it in its own format, so each reads "
+                   f"an input of its own size (in brackets); every one writes to /dev/null",
+                   f"vordax32 is {builds[0].label}; the dashed line is wc -l counting the lines of "
+                   f"vordax32's listing; a logarithmic axis",
+                   f"bars: the median of {args.rounds} rounds; whiskers: the lowest to the highest",
+                   machine],
+                  groups, [("", ["ms"])], tool_colours, [],
+                  "CPU milliseconds", reference=wc and wc["ms"]["median"],
+                  reference_label=wc and f"wc -l: {wc['ms']['median']:.1f} ms", log=True)
 
 
 def describe_machine(cpu, clock):
@@ -842,7 +1022,7 @@ def main():
     write_tables(args, shapes, tools, piped, counted, machine)
     if families:
         write_family_tables(args, families)
-    write_charts(args, shapes, tools, machine)
+    write_charts(args, shapes, tools, machine, families)
     print(f"\nresults in {args.results}: " + ", ".join(sorted(
         name for name in os.listdir(args.results) if name.endswith((".tsv", ".svg")))))
 
