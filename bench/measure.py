@@ -2,14 +2,19 @@
 # SPDX-License-Identifier: MIT
 """Runs, checks and reports the benchmark that bench/run.sh prepares.
 
-For every shape, each build converts the listing once and is checked: the
-bytes must be the payload's ("payload" shapes) or the first build's, with
-the same messages ("same" shapes). Then, round after round, `wc -l` and
-every build read the same file, one after the other, each pinned to one
-processor; a build's figure in a round is its CPU time over wc -l's, and
-the median, the lowest and the highest of the rounds are reported. CPU time
-is perf stat's task-clock, or without perf the user and system time that
-the kernel accounts to the process. Standard library only.
+For every shape, each build converts the listing once, into a file of its
+own, and is checked: the bytes must be the payload's ("payload" shapes), the
+family listing's own .bin ("family"), or the first build's, with the same
+messages ("same"); a failed run or a missing file fails too. --check-only
+does only that. Then, round after round, `wc -l` and every build read the
+same file, one after the other, each pinned to one processor; a build's
+figure in a round is its CPU time over wc -l's, and the median, the lowest
+and the highest of the rounds are reported. A few shapes are measured again
+to a real file, beside the floors of reading and writing. CPU time is perf
+stat's task-clock, or without perf the user and system time that the kernel
+accounts to the process. With --families, callgrind counts every build's
+instructions a byte on random family listings, and the worst of them are
+drawn again larger and timed. Standard library only.
 """
 
 import argparse
