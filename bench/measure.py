@@ -719,15 +719,17 @@ def tick_step(scale_end):
 
 
 def wrapped(text, width=46):
-    """A label in one line, or two split at "; " or else at a blank near the
-    middle."""
-    if len(text) <= width or " " not in text:
-        return [text]
-    if "; " in text:
-        return text.split("; ", 1)
-    middle = len(text) // 2
-    cut = min((i for i, c in enumerate(text) if c == " "), key=lambda i: abs(i - middle))
-    return [text[:cut], text[cut + 1:]]
+    """A label in lines of about `width` characters at most: split at "; ",
+    and a line still too long split again at a blank near its middle."""
+    lines = []
+    for part in text.split("; ") if len(text) > width else [text]:
+        if len(part) <= width or " " not in part:
+            lines.append(part)
+            continue
+        middle = len(part) // 2
+        cut = min((i for i, c in enumerate(part) if c == " "), key=lambda i: abs(i - middle))
+        lines += [part[:cut], part[cut + 1:]]
+    return lines
 
 
 class Axis:
@@ -784,6 +786,7 @@ def bar_chart(path, title, subtitles, groups, panels, colours, legend, axis_labe
     line marks the reference (wc -l). colours is by series, or by group label
     where a panel has one series. A label wraps at "; " or near its middle."""
     width, gap_between, right = 1200, 46, 16
+    label_width = int((left - 16) / 6.5)  # about 6.5 pixels a character of a 12-pixel label
     rows = max(len(series) for _, series in panels)
     bar, gap = (9 if rows > 1 else 16), 10
     panel_width = (width - left - right - gap_between * (len(panels) - 1)) / len(panels)
@@ -826,7 +829,7 @@ def bar_chart(path, title, subtitles, groups, panels, colours, legend, axis_labe
             # The panel's bars, centred in the row beside the label.
             bars = y + (row_height - gap - bar * len(series)) / 2
             if p == 0:
-                lines = wrapped(label)
+                lines = wrapped(label, label_width)
                 middle = y + (row_height - gap) / 2 + 4
                 for k, line in enumerate(lines):
                     out.append(svg_text(left - 10, middle + 14 * (k - (len(lines) - 1) / 2), line,
@@ -959,7 +962,7 @@ def write_charts(args, shapes, tools, machine, families=None):
                   [(f"{s['name'].rsplit('-', 1)[1]}: {s['label']}", ratio_values(s, colours))
                    for s in timed], build_panels(builds), colours, legend,
                   "times wc -l's CPU time", reference=1, reference_label="1 = wc -l", focus=focus,
-                  left=500)
+                  left=420)
     converters = [t for t in tools if t["tool"] != "wc -l" and t["ms"]]
     wc = next((t for t in tools if t["tool"] == "wc -l" and t["ms"]), None)
     if converters:
