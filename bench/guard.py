@@ -18,6 +18,8 @@ import os
 import sys
 import tempfile
 
+# No __pycache__ in the source tree for the one module shared.
+sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import measure  # noqa: E402  (the benchmark's check and counts, shared)
 
