@@ -34,21 +34,24 @@ VORDAX32_FORCE_INLINE unsigned end_of_line_part(const field_masks& m, unsigned a
 // Walks the block at `text`, which `block` classifies, a line part at a
 // time, offering each line that starts in it to the tier while the tier is
 // offered lines. Returns where the conversion goes on: the block's end, or
-// where the tier stopped once it took a line.
-VORDAX32_FORCE_INLINE const unsigned char* walk_offering_lines(conversion& cv, template_tier& tier,
-                                                               const unsigned char* text,
-                                                               const classified_block& block,
-                                                               const unsigned char* end) {
+// where the tier stopped once it took text (and whether it declined the
+// line there).
+VORDAX32_FORCE_INLINE tier_stop walk_offering_lines(conversion& cv, template_tier& tier,
+                                                    const unsigned char* text,
+                                                    const classified_block& block,
+                                                    const unsigned char* end) {
   const field_masks m = field_masks_of(block, cv.state.line.after_carriage_return);
   unsigned at = 0;
   for (;;) {
     const unsigned limit =
         offered_lines(tier, cv.state.line_number) ? end_of_line_part(m, at) : block_size;
     walk_block_part(cv, text, block, m, at, limit);
-    if (limit == block_size) return text + block_size;
+    if (limit == block_size) {
+      return tier_stop{.at = text + block_size, .took = false, .declined = false};
+    }
     at = limit;
     const tier_stop stop = take_lines(cv, tier, text + at, end);
-    if (stop.at != text + at) return stop.at;
+    if (stop.took) return stop;
   }
 }
 
@@ -111,17 +114,16 @@ VORDAX32_FORCE_INLINE std::size_t take_whole_blocks(conversion& cv, const templa
 // which are walked a line part at a time; and offers the segments the text
 // after a block that leaves a line inside its values. Returns where the
 // conversion goes on: after the blocks, or where the tier stopped once it
-// took a line or a segment.
-VORDAX32_FORCE_INLINE const unsigned char* take_run(conversion& cv, template_tier& tier,
-                                                    const unsigned char* text,
-                                                    const classified_block* blocks,
-                                                    std::size_t count, const unsigned char* end) {
+// took a line or a segment (and whether it declined the line there).
+VORDAX32_FORCE_INLINE tier_stop take_run(conversion& cv, template_tier& tier,
+                                         const unsigned char* text, const classified_block* blocks,
+                                         std::size_t count, const unsigned char* end) {
   std::size_t i = 0;
   while (i < count) {
     const unsigned char* const here = text + i * block_size;
     if (ends_a_line(blocks[i]) && offered_lines(tier, cv.state.line_number)) {
-      const unsigned char* const next = walk_offering_lines(cv, tier, here, blocks[i], end);
-      if (next != here + block_size) return next;
+      const tier_stop stop = walk_offering_lines(cv, tier, here, blocks[i], end);
+      if (stop.took) return stop;
       ++i;
     } else {
       i += take_whole_blocks(cv, tier, here, blocks + i, count - i);
@@ -130,9 +132,9 @@ VORDAX32_FORCE_INLINE const unsigned char* take_run(conversion& cv, template_tie
     if (!segments_in_long_line(tier, cv.state.line_number)) continue;
     const unsigned char* const after = text + i * block_size;
     const unsigned char* const next = take_by_segments(cv, tier, after, end);
-    if (next != after) return next;
+    if (next != after) return tier_stop{.at = next, .took = true, .declined = false};
   }
-  return text + count * block_size;
+  return tier_stop{.at = text + count * block_size, .took = false, .declined = false};
 }
 
 // The classified blocks of a run: how many, before a block that holds a
@@ -166,36 +168,39 @@ const unsigned char* convert_blocks(conversion& cv, template_tier& tier, const u
   // Blocks are classified a run at a time, then converted: the classifier's
   // loop keeps its constants in registers, and the conversion has the
   // registers to itself. While the tier is offered lines, a run ends with
-  // the first block that ends a line; while it is offered lines or
-  // segments, which leave classified blocks unused when they take the text,
-  // runs grow from one block as long as no line ends.
+  // the first block that ends a line, and runs grow from one block as long
+  // as no line ends: the tier's lines and segments leave the classified
+  // blocks after them unused when they take the text.
   constexpr std::size_t longest_run = 32;
   // (Not initialised: each classify fills its block.)
   std::array<classified_block, longest_run> blocks;
   std::size_t run_length = 1;
+  // Where the tier declined a line last: not to be offered it again.
+  const unsigned char* declined_at = nullptr;
   for (;;) {
     const unsigned char* const before = text;
     if (!at_line_start(cv.state.line)) {
       text = take_by_segments(cv, tier, text, end);
-    } else if (offered_lines(tier, cv.state.line_number)) {
-      text = take_lines(cv, tier, text, end).at;
+    } else if (text != declined_at && offered_lines(tier, cv.state.line_number)) {
+      const tier_stop stop = take_lines(cv, tier, text, end);
+      text = stop.at;
+      if (stop.declined) declined_at = text;
     }
     if (text != before) run_length = 1;
     const bool offering = offered_lines(tier, cv.state.line_number);
-    const bool growing = offering || offered_segments(tier, cv.state.line_number);
     const auto whole_blocks = static_cast<std::size_t>(end - text) / block_size;
     const auto rooms = static_cast<std::size_t>(cv.out_end - cv.out) / block_room;
-    const std::size_t run = std::min({whole_blocks, rooms, growing ? run_length : longest_run});
+    const std::size_t run = std::min({whole_blocks, rooms, offering ? run_length : longest_run});
     if (run == 0) return text;
     const classified_run classified = classify_run(text, blocks.data(), run, offering);
-    const unsigned char* const after =
-        take_run(cv, tier, text, blocks.data(), classified.count, end);
-    if (after != text + classified.count * block_size) {
-      text = after;  // the tier took lines or segments
+    const tier_stop stop = take_run(cv, tier, text, blocks.data(), classified.count, end);
+    if (stop.took) {
+      text = stop.at;  // the tier took lines or segments
+      if (stop.declined) declined_at = text;
       run_length = 1;
       continue;
     }
-    text = after;
+    text = stop.at;
     // The character reader ends the listing at the 0x1A.
     if (classified.met_end_of_data) return text;
     run_length = classified.ends_a_line ? 1 : std::min(2 * run_length, longest_run);

@@ -35,13 +35,13 @@ VORDAX32_FORCE_INLINE void store_line_values(byte_vector digit_pairs, unsigned v
   store(digit_pairs, pairs + v * vector_width);
 }
 
-// Stores the values of a line that fits the template `t`, from its digit
-// `pairs`, from `out` on. Writes nothing past them.
-VORDAX32_FORCE_INLINE void finish_line_values(const line_template& t, const unsigned char* pairs,
-                                              unsigned char* out) {
-  // (In locals: a byte stored could otherwise be the count, for all the
+// Stores the first `count` values of a line that fits the template `t` (as
+// far as they go), from its digit `pairs`, from `out` on. Writes nothing
+// past them.
+VORDAX32_FORCE_INLINE void finish_first_values(const line_template& t, const unsigned char* pairs,
+                                               unsigned char* out, std::size_t count) {
+  // (In locals: a byte stored could otherwise be the template's, for all the
   // compiler knows, and have it loaded again.)
-  const std::size_t count = t.value_count;
   const std::uint16_t* const ends = t.value_ends.data();
   std::size_t i = 0;
   for (; i + 4 <= count; i += 4) {  // four a step: the loop costs as much as a store
@@ -51,6 +51,13 @@ VORDAX32_FORCE_INLINE void finish_line_values(const line_template& t, const unsi
     out[i + 3] = pairs[ends[i + 3]];
   }
   for (; i < count; ++i) out[i] = pairs[ends[i]];
+}
+
+// Stores the values of a line that fits the template `t`, from its digit
+// `pairs`, from `out` on. Writes nothing past them.
+VORDAX32_FORCE_INLINE void finish_line_values(const line_template& t, const unsigned char* pairs,
+                                              unsigned char* out) {
+  finish_first_values(t, pairs, out, t.value_count);
 }
 
 // The address of a line that fits the template `t`, whose address ends

@@ -45,9 +45,13 @@
 //                               the values of a line that fits the template t,
 //                               from its digit pairs, vector v's as they are
 //                               found (pairs_v) and then once the line fits; the
-//                               first keeps the pairs at `pairs` too, for a line
-//                               that breaks the template; together they write at
-//                               most template_store_overrun bytes past the values
+//                               first keeps the pairs at `pairs` too, for the
+//                               address and for a line that breaks the template;
+//                               together they write at most
+//                               template_store_overrun bytes past the values
+//   finish_first_values(t, pairs, out, n)
+//                               the same for the first n values only, of a line
+//                               that fits the template up to them
 // An answer is read from bit 7 of its lane: yes is a lane of all ones from the
 // x86 paths' comparisons, and 0x80 from the portable one's; the templates'
 // `digits` hold 0x80, which bit_and_not takes from either. The tests hold
@@ -84,6 +88,7 @@ static_assert(requires(const unsigned char* text, classified_block& block, std::
   { line_address(v, t) } -> std::same_as<std::uint32_t>;
   store_line_values(v, 0u, t, out, out);
   finish_line_values(t, text, out);
+  finish_first_values(t, text, out, std::size_t{0});
 });
 // The room that the stage asks for before it stores: a block's values and
 // what a store writes past them.

@@ -72,9 +72,10 @@ struct run_template {
   std::size_t values;
   std::uint64_t bad_fields;
   bool ends_with_carriage_return;
-  std::ptrdiff_t reach;         // what a check of a line reads
-  std::ptrdiff_t need;          // the room that a line's values need
-  std::uint64_t fitted_before;  // the run's fitted lines when it was taken
+  bool line_end_starts_with_cr;  // its line end is a carriage return, or begins with one
+  std::size_t reach;             // what a check of a line reads
+  std::size_t need;              // the room that a line's values need
+  std::uint64_t fitted_before;   // the run's fitted lines when it was taken
 };
 
 VORDAX32_FORCE_INLINE run_template take_template(checked_template& c, const run_state& r) {
@@ -83,8 +84,9 @@ VORDAX32_FORCE_INLINE run_template take_template(checked_template& c, const run_
                       .values = c.layout.value_count,
                       .bad_fields = c.layout.bad_fields,
                       .ends_with_carriage_return = c.layout.ends_with_carriage_return,
-                      .reach = static_cast<std::ptrdiff_t>(c.reach),
-                      .need = static_cast<std::ptrdiff_t>(room_needed(c)),
+                      .line_end_starts_with_cr = c.layout.characters[c.layout.fields_end] == '\r',
+                      .reach = c.reach,
+                      .need = room_needed(c),
                       .fitted_before = r.fitted};
 }
 
@@ -94,41 +96,40 @@ VORDAX32_FORCE_INLINE void leave_template(template_tier& tier, const run_templat
                                           const run_state& r) {
   const std::uint64_t before = rt.c->fitted;
   rt.c->fitted = before + (r.fitted - rt.fitted_before);
-  repay(tier.line_learning, repaid_by(tier.line_learning, before, rt.c->fitted));
+  if (before < static_cast<std::uint64_t>(tier.line_learning.ceiling)) {
+    repay(tier.line_learning, repaid_by(tier.line_learning, before, rt.c->fitted));
+  }
 }
 
-// How many lines of `rt` the text before `end` holds whole, with what a
-// check reads past them, and the room before `out_end` their values.
-VORDAX32_FORCE_INLINE std::size_t lines_that_fit_in(const run_state& r, const run_template& rt,
-                                                    const unsigned char* end,
-                                                    const unsigned char* out_end) {
-  const std::ptrdiff_t text = end - r.at;
-  const std::ptrdiff_t room = out_end - r.out;
-  if (text < rt.reach || room < rt.need) return 0;
-  const auto by_text = static_cast<std::size_t>((text - rt.reach) / rt.t.length) + 1;
-  if (rt.values == 0) return by_text;
-  const auto by_room =
-      static_cast<std::size_t>((room - rt.need) / static_cast<std::ptrdiff_t>(rt.values)) + 1;
-  return std::min(by_text, by_room);
-}
-
-// Converts up to `most` lines from r.at on that fit `rt` whole, one check and
-// one branch each. With `watching`, a line's first characters are compared
-// first: while the layout keeps changing, a line that is not the template's
-// is mostly told by them. Returns whether all `most` fitted. The counts that
-// every line moves are kept in locals, and worked out once after the loop.
+// Converts the lines from r.at on that fit `rt` whole, one check and one
+// branch each, while the text before `end` holds what a check reads and the
+// room before `out_end` a line's values. With `watching`, a line's first
+// characters are compared first: while the layout keeps changing, a line
+// that is not the template's is mostly told by them. Returns whether the
+// text or the room ran short (rather than a line that differs). The counts
+// that every line moves are kept in locals, and worked out once after the
+// loop.
 template <unsigned most_vectors, bool watching>
 VORDAX32_FORCE_INLINE bool fit_lines(conversion& cv, run_state& r, const run_template& rt,
-                                     unsigned char* pairs, std::size_t most) {
+                                     unsigned char* pairs, const unsigned char* end,
+                                     const unsigned char* out_end) {
   const template_view t = rt.t;
   const std::size_t values = rt.values;
+  const std::size_t reach = rt.reach;
+  const std::size_t need = rt.need;
   const bool warns = rt.bad_fields != 0;
   const unsigned char* at = r.at;
   unsigned char* out = r.out;
   std::uint32_t expected = r.expected;
   bool address_seen = r.address_seen;
-  std::size_t n = 0;
-  for (; n < most; ++n) {
+  std::uint64_t n = 0;
+  bool ran_short = false;
+  for (;; ++n) {
+    if (static_cast<std::size_t>(end - at) < reach ||
+        static_cast<std::size_t>(out_end - out) < need) {
+      ran_short = true;
+      break;
+    }
     if constexpr (watching) {
       if (!first_characters_fit(t, at)) break;
     }
@@ -154,7 +155,7 @@ VORDAX32_FORCE_INLINE bool fit_lines(conversion& cv, run_state& r, const run_tem
   r.fitted += n;
   r.bytes += n * values;
   if (n != 0) r.after_carriage_return = rt.ends_with_carriage_return;
-  return n == most;
+  return ran_short;
 }
 
 // One line that fits `rt` up to `used` characters (its line end cut short),
@@ -178,14 +179,15 @@ VORDAX32_FORCE_INLINE void take_short_line(conversion& cv, run_state& r, const r
 }
 
 // How a run of lines ended: the text or the room ran short; a line differs
-// from the first kept template and its successor; or the run took a
-// successor too wide for its checks, which a run of its own takes.
+// from every kept template that its first characters let be tried; or the
+// run took a template too wide for its checks, which a run of its own
+// takes.
 enum class run_stop : unsigned char { ran_short, line_differs, switched_wider };
 
 struct run_end {
   const unsigned char* at;  // a line's start
   run_stop stop;
-  unsigned char broke_first;  // the template that broke at `at` before the successor was taken
+  unsigned tried;  // the kept templates (a bit a slot) that the line at `at` broke
 };
 
 // The line at r.at does not fit the first template whole. It may still be
@@ -202,7 +204,7 @@ VORDAX32_FORCE_INLINE bool read_on_in_run(conversion& cv, run_state& r, const ru
     return true;
   }
   unsigned used = 0;
-  if (!ends_early(rt.t, r.at, used)) return false;
+  if (!rt.line_end_starts_with_cr || !ends_early(rt.t, r.at, used)) return false;
   // (fits_whole has stored the line's pairs and values.)
   std::uint32_t address = 0;
   static_cast<void>(fits_whole<0>(rt.t, r.at, pairs, r.out, address));
@@ -210,54 +212,97 @@ VORDAX32_FORCE_INLINE bool read_on_in_run(conversion& cv, run_state& r, const ru
   return true;
 }
 
-// The successor of the first template, when it may fit the line at r.at:
-// its place in tier.order, or 0.
-VORDAX32_FORCE_INLINE unsigned successor_for(const template_tier& tier, const run_template& rt,
-                                             const run_state& r, const unsigned char* end,
-                                             const unsigned char* out_end) {
-  const unsigned char next = rt.c->successor;
-  unsigned i = 1;
-  while (i < line_templates_kept && tier.order[i] != next) ++i;
-  if (i == line_templates_kept || !may_fit(tier.lines[next], r.at, end, r.out, out_end)) return 0;
-  return i;
+// Whether the kept template `c`, at line `line_number`, has fitted a line
+// beside the one it was learned from, or was learned too recently to tell:
+// one that has not was learned from a damaged line, mostly, and is not worth
+// a check. (Layouts that alternate, one a line among a few, come back within
+// a few dozen lines.)
+VORDAX32_FORCE_INLINE bool has_fitted_others(const checked_template& c, std::uint64_t line_number) {
+  constexpr std::uint64_t lines_to_tell = 64;
+  return c.fitted > 1 || line_number < c.learned_at + lines_to_tell;
+}
+
+// Whether the kept template `c` may fit the line at `at`: the text before
+// `end` holds what its check reads, and the line's first separator and line
+// end are the template's.
+VORDAX32_FORCE_INLINE bool may_fit_line(const checked_template& c, const unsigned char* at,
+                                        const unsigned char* end) {
+  return c.vectors != 0 && static_cast<std::size_t>(end - at) >= c.reach &&
+         first_characters_fit(view_of(c), at);
+}
+
+// The kept template to try next on the line at `at`, which the first one and
+// those in `tried` (a bit a slot) do not take whole: the first template's
+// successor, when it may fit the line, else the first of the others that has
+// fitted a line and may fit it, from the most recently fitted. Its place in
+// tier.order, or 0 for none.
+VORDAX32_FORCE_INLINE unsigned next_kept_template(const template_tier& tier,
+                                                  unsigned char successor, const unsigned char* at,
+                                                  const unsigned char* end, unsigned tried,
+                                                  std::uint64_t line_number) {
+  const bool successor_fits = successor != no_successor && (tried >> successor & 1) == 0 &&
+                              may_fit_line(tier.lines[successor], at, end);
+  for (unsigned i = 1; i < line_templates_kept; ++i) {
+    const unsigned char slot = tier.order[i];
+    if (successor_fits) {
+      if (slot == successor) return i;
+      continue;
+    }
+    const checked_template& c = tier.lines[slot];
+    if ((tried >> slot & 1) == 0 && has_fitted_others(c, line_number) && may_fit_line(c, at, end)) {
+      return i;
+    }
+  }
+  return 0;
 }
 
 // Converts the lines from `at` on that fit the first kept template whole,
 // and those that go on its run (read_on_in_run); where a line breaks the
-// template, takes the template's successor when its first characters fit
-// the line. Templates of at most `most_vectors` vectors are checked without
-// a loop (see for_each_vector); a wider successor ends the run.
+// template, goes on with another kept template (next_kept_template), until
+// a line breaks every one that may fit it. `tried`: the templates that the
+// line at `at` broke already. Templates of at most `most_vectors` vectors are
+// checked without a loop (see for_each_vector); a wider one ends the run.
 template <unsigned most_vectors>
 VORDAX32_FORCE_INLINE run_end run_of_lines(conversion& cv, template_tier& tier,
-                                           const unsigned char* at, const unsigned char* end) {
+                                           const unsigned char* at, const unsigned char* end,
+                                           unsigned tried) {
   unsigned char* const pairs = tier.pairs.data() + pairs_headroom;
   unsigned char* const out_end = cv.out_end;
   run_state r = start_run(cv, at);
   run_template rt = take_template(tier.lines[tier.order[0]], r);
   // After the run switched templates, until a template's run is long again.
-  bool watching = false;
+  bool watching = tried != 0;
   constexpr std::size_t long_run = 16;
-  const unsigned char* switched_at = nullptr;
-  run_end outcome{.at = at, .stop = run_stop::ran_short, .broke_first = no_successor};
+  const unsigned char* broken_at = at;       // where `tried` holds
+  unsigned char broke_first = no_successor;  // the first template that broke there
+  run_end outcome{.at = at, .stop = run_stop::ran_short, .tried = 0};
   for (;;) {
-    const std::size_t most = lines_that_fit_in(r, rt, end, out_end);
-    if (most == 0) break;
     const std::uint64_t fitted = r.fitted;
-    const bool all = watching ? fit_lines<most_vectors, true>(cv, r, rt, pairs, most)
-                              : fit_lines<most_vectors, false>(cv, r, rt, pairs, most);
+    const bool ran_short = watching
+                               ? fit_lines<most_vectors, true>(cv, r, rt, pairs, end, out_end)
+                               : fit_lines<most_vectors, false>(cv, r, rt, pairs, end, out_end);
+    if (r.fitted != fitted && broke_first != no_successor) {
+      tier.lines[broke_first].successor = tier.order[0];  // it followed there
+      broke_first = no_successor;
+    }
+    if (ran_short) break;
     watching = watching && r.fitted - fitted < long_run;
-    if (all) continue;
     if (read_on_in_run(cv, r, rt, pairs)) {
       watching = true;
       continue;
     }
-    const unsigned next = r.at == switched_at ? 0 : successor_for(tier, rt, r, end, out_end);
+    if (r.at != broken_at) {
+      broken_at = r.at;
+      tried = 0;
+      broke_first = tier.order[0];
+    }
+    tried |= 1u << tier.order[0];
+    const unsigned next =
+        next_kept_template(tier, rt.c->successor, r.at, end, tried, r.line_number);
     if (next == 0) {
       outcome.stop = run_stop::line_differs;
-      outcome.broke_first = r.at == switched_at ? tier.order[1] : no_successor;
       break;
     }
-    switched_at = r.at;
     watching = true;
     bring_to_front(tier, next);
     leave_template(tier, rt, r);
@@ -270,22 +315,24 @@ VORDAX32_FORCE_INLINE run_end run_of_lines(conversion& cv, template_tier& tier,
   leave_template(tier, rt, r);
   if (r.at != at) end_run(cv, tier, r);
   outcome.at = r.at;
+  outcome.tried = r.at == broken_at ? tried : 0;
   return outcome;
 }
 
 // run_of_lines for the first kept template's number of vectors.
 VORDAX32_FORCE_INLINE run_end take_run_of_lines(conversion& cv, template_tier& tier,
-                                                const unsigned char* at, const unsigned char* end) {
+                                                const unsigned char* at, const unsigned char* end,
+                                                unsigned tried) {
   const unsigned vectors = tier.lines[tier.order[0]].vectors;
-  if (vectors <= 2) return run_of_lines<2>(cv, tier, at, end);
-  if (vectors <= 4) return run_of_lines<4>(cv, tier, at, end);
-  if (vectors <= 8) return run_of_lines<8>(cv, tier, at, end);
+  if (vectors <= 2) return run_of_lines<2>(cv, tier, at, end, tried);
+  if (vectors <= 4) return run_of_lines<4>(cv, tier, at, end, tried);
+  if (vectors <= 8) return run_of_lines<8>(cv, tier, at, end, tried);
   // Lines of up to 128 characters are checked without a loop on every path:
   // the portable path's words need 16 for them.
   if constexpr (vector_width < 16) {
-    if (vectors <= 16) return run_of_lines<16>(cv, tier, at, end);
+    if (vectors <= 16) return run_of_lines<16>(cv, tier, at, end, tried);
   }
-  return run_of_lines<0>(cv, tier, at, end);
+  return run_of_lines<0>(cv, tier, at, end, tried);
 }
 
 // What the start of the line at `at` shows, before `end`: blanks and a line
@@ -396,8 +443,20 @@ inline const unsigned char* pass_line_without_address(conversion& cv, const unsi
   return at + 1;
 }
 
-// Learns a line template from the line at `at` into the kept template that
-// was fitted longest ago, which is then tried first. Classifies only the
+// The place in tier.order of the kept template that a new one replaces: the
+// last one tried that has fitted no line but its own, else the one fitted
+// longest ago. So templates that fit lines are not lost to learnings from
+// damaged ones, which would have them learned again.
+VORDAX32_FORCE_INLINE unsigned place_to_learn_into(const template_tier& tier,
+                                                   std::uint64_t line_number) {
+  for (unsigned place = line_templates_kept; place-- > 0;) {
+    if (!has_fitted_others(tier.lines[tier.order[place]], line_number)) return place;
+  }
+  return line_templates_kept - 1;
+}
+
+// Learns a line template from the line at `at` into a kept template (see
+// place_to_learn_into), which is then tried first. Classifies only the
 // blocks that the line needs.
 enum class learning : unsigned char {
   learned,      // a template, now the first
@@ -405,7 +464,8 @@ enum class learning : unsigned char {
   ran_short,    // none: the text ran short of the line's end before template_blocks blocks
 };
 
-inline learning learn_line(template_tier& tier, const unsigned char* at, const unsigned char* end) {
+inline learning learn_line(template_tier& tier, std::uint64_t line_number, const unsigned char* at,
+                           const unsigned char* end) {
   // (Not initialised: each classify fills its block.)
   std::array<classified_block, template_blocks> blocks;
   const auto whole = static_cast<unsigned>(
@@ -421,12 +481,14 @@ inline learning learn_line(template_tier& tier, const unsigned char* at, const u
         ((m.line_feeds | m.carriage_returns) & ~last_bit) != 0 || (m.line_feeds & last_bit) != 0;
   }
   if (!line_ends && count < template_blocks) return learning::ran_short;
-  checked_template& c = tier.lines[tier.order[line_templates_kept - 1]];
+  const unsigned place = place_to_learn_into(tier, line_number);
+  checked_template& c = tier.lines[tier.order[place]];
   if (!learn_template(c.layout, blocks.data(), count, at)) return learning::not_learned;
   cut_into_vectors(c);
   c.fitted = 0;
+  c.learned_at = line_number;
   c.successor = no_successor;
-  bring_to_front(tier, line_templates_kept - 1);
+  bring_to_front(tier, place);
   return learning::learned;
 }
 
@@ -439,17 +501,21 @@ VORDAX32_FORCE_INLINE bool kept_template_fits(const checked_template& c, const c
   return fits_without_values(view, at) || ends_early(view, at, d);
 }
 
-// The line at `at` broke the first kept template (and `tried`, when the run
-// took it for a successor there): tries the other kept templates from the
-// most recently fitted; the first that fits is then tried first, and noted
-// as the one that follows the template that broke. Returns whether one did.
+// The line at `at` broke the first kept template and those in `tried` (a
+// bit a slot): tries the others from the most recently fitted; the first
+// that fits is then tried first, and noted as the one that follows the
+// template that broke. Returns whether one did.
 inline bool switch_to_a_kept_template(template_tier& tier, const conversion& cv,
                                       const unsigned char* at, const unsigned char* end,
-                                      unsigned char tried) {
+                                      unsigned tried) {
   const unsigned char broke = tier.order[0];
   for (unsigned i = 1; i < line_templates_kept; ++i) {
     const unsigned char slot = tier.order[i];
-    if (slot == tried || !kept_template_fits(tier.lines[slot], cv, at, end)) continue;
+    const checked_template& c = tier.lines[slot];
+    if ((tried >> slot & 1) != 0 || !has_fitted_others(c, cv.state.line_number) ||
+        !kept_template_fits(c, cv, at, end)) {
+      continue;
+    }
     bring_to_front(tier, i);
     tier.lines[broke].successor = slot;
     return true;
@@ -462,7 +528,7 @@ inline bool switch_to_a_kept_template(template_tier& tier, const conversion& cv,
 inline learning learn_from_line(template_tier& tier, std::uint64_t line_number,
                                 const unsigned char* at, const unsigned char* end) {
   const unsigned char broke = tier.order[0];
-  const learning outcome = learn_line(tier, at, end);
+  const learning outcome = learn_line(tier, line_number, at, end);
   if (outcome == learning::ran_short) return outcome;
   charge(tier.line_learning, line_number);
   if (outcome == learning::learned && tier.lines[broke].vectors != 0) {
@@ -483,44 +549,91 @@ struct line_step {
   const unsigned char* next;
 };
 
-// Where the tier stopped, at a line's start, and whether it declined the
-// line there.
+// Where the tier stopped, at a line's start: whether it took any text
+// before it stopped, and whether it declined the line there.
 struct tier_stop {
   const unsigned char* at;
+  bool took;
   bool declined;
 };
+
+// A line that breaks the first template only this far in has its fields up
+// to there taken as the template has them: they are the template's, and
+// the check that found the difference has read them already.
+inline constexpr unsigned deep_difference = 4 * block_size;
+
+// The line at `at` fits the first kept template `c` up to a character
+// deep in it (deep_difference or later), where it differs; the template
+// holds no bad field. Takes the line's address and the values that end,
+// with the separator after them, before that character, as the template
+// places them; the walk goes on from there. Returns where, or `at` when the
+// line differs sooner, the template has bad fields, or the text or the
+// room do not hold what a check reads and writes.
+inline const unsigned char* take_fields_before_difference(conversion& cv, template_tier& tier,
+                                                          const unsigned char* at,
+                                                          const unsigned char* end) {
+  const checked_template& c = tier.lines[tier.order[0]];
+  if (c.vectors == 0 || c.layout.bad_fields != 0 ||
+      end - at < static_cast<std::ptrdiff_t>(c.reach) ||
+      cv.out_end - cv.out < static_cast<std::ptrdiff_t>(room_needed(c))) {
+    return at;
+  }
+  const template_view view = view_of(c);
+  const unsigned difference = first_difference(view, at);
+  if (difference < deep_difference || difference <= c.layout.address_end + 1) return at;
+  unsigned char* const pairs = tier.pairs.data() + pairs_headroom;
+  std::uint32_t unused_address = 0;
+  static_cast<void>(fits_whole<0>(view, at, pairs, cv.out, unused_address));
+  const std::uint16_t* const ends = c.layout.value_ends.data();
+  std::size_t values = 0;  // those that end, with their separator, before the difference
+  while (values < c.layout.value_count && ends[values] + 1u < difference) ++values;
+  finish_first_values(c.layout, pairs, cv.out, values);
+  enter_values(cv.state, template_address(c.layout.address_end, pairs));
+  cv.out += values;
+  place_bytes(cv, values);
+  return at + (values == 0 ? c.layout.address_end + 2 : ends[values - 1] + 2u);
+}
 
 // A line this long that no line template takes is offered to the segments.
 inline constexpr std::size_t segment_worthy_line = std::size_t{4} * max_segment_length;
 
 // The line at `at`, whose first field is an address, breaks the first kept
 // template (if any) and `tried` (when not no_successor): another kept
-// template, a new one, or the decline.
-inline line_step::outcome step_at_line_with_address(const conversion& cv, template_tier& tier,
-                                                    const unsigned char* at,
-                                                    const unsigned char* end, unsigned char tried) {
-  if (switch_to_a_kept_template(tier, cv, at, end, tried)) return line_step::went_on;
+// template, a new one, or the decline. A declined line is read by the walk
+// from its start, or from where the first template stops fitting it when
+// that is deep in it.
+inline line_step step_at_line_with_address(conversion& cv, template_tier& tier,
+                                           const unsigned char* at, const unsigned char* end,
+                                           unsigned tried) {
+  if (switch_to_a_kept_template(tier, cv, at, end, tried)) {
+    return line_step{.did = line_step::went_on, .next = at};
+  }
   const line_end_seen line_end = line_end_within(at, end, max_template_length);
-  if (line_end.how == line_end_seen::ran_short) return line_step::ran_short;
+  if (line_end.how == line_end_seen::ran_short) {
+    return line_step{.did = line_step::ran_short, .next = at};
+  }
   // A line that the segments may take in part: too long for a line template
   // (which costs no decline), or as long as a few segments.
   if (line_end.how == line_end_seen::not_within || line_end.length > segment_worthy_line) {
     tier.long_line = cv.state.line_number;
   }
-  if (line_end.how == line_end_seen::not_within) return line_step::declined;
+  if (line_end.how == line_end_seen::not_within) {
+    return line_step{.did = line_step::declined, .next = at};
+  }
   if (is_awake(tier.line_learning, cv.state.line_number)) {
     const learning outcome = learn_from_line(tier, cv.state.line_number, at, end);
-    if (outcome == learning::learned) return line_step::went_on;
-    if (outcome == learning::ran_short) return line_step::ran_short;
+    if (outcome == learning::learned) return line_step{.did = line_step::went_on, .next = at};
+    if (outcome == learning::ran_short) return line_step{.did = line_step::ran_short, .next = at};
   }
   charge(tier.line_tries, cv.state.line_number);
-  return line_step::declined;
+  return line_step{.did = line_step::declined,
+                   .next = take_fields_before_difference(cv, tier, at, end)};
 }
 
 // The step at the line at `at`, which the first kept template (if any) does
 // not take whole, and `tried` (when not no_successor) neither.
 inline line_step step_at_line(conversion& cv, template_tier& tier, const unsigned char* at,
-                              const unsigned char* end, unsigned char tried) {
+                              const unsigned char* end, unsigned tried) {
   switch (shape_of_line(at, end)) {
     case line_shape::ends_at_once:
       return line_step{.did = line_step::went_on, .next = read_line_end(cv, at, end)};
@@ -542,7 +655,7 @@ inline line_step step_at_line(conversion& cv, template_tier& tier, const unsigne
     if (tier.lines[tier.order[0]].vectors != 0)
       return line_step{.did = line_step::went_on, .next = at};
   }
-  return line_step{.did = step_at_line_with_address(cv, tier, at, end, tried), .next = at};
+  return step_at_line_with_address(cv, tier, at, end, tried);
 }
 
 // Converts lines from `at`, which starts one, by the line templates, while
@@ -550,21 +663,26 @@ inline line_step step_at_line(conversion& cv, template_tier& tier, const unsigne
 // templates where the policy allows.
 VORDAX32_NOINLINE tier_stop take_lines(conversion& cv, template_tier& tier, const unsigned char* at,
                                        const unsigned char* end) {
+  const unsigned char* const start = at;
+  unsigned tried = 0;  // the kept templates that the line at `at` broke
   for (;;) {
-    unsigned char tried = no_successor;
     // After a line without an address, the next is told apart first: in a
     // listing of them, most are.
     if (!tier.skipping_lines && tier.lines[tier.order[0]].vectors != 0) {
-      const run_end run = take_run_of_lines(cv, tier, at, end);
+      const run_end run = take_run_of_lines(cv, tier, at, end, tried);
       at = run.at;
-      if (run.stop == run_stop::ran_short) return tier_stop{.at = at, .declined = false};
+      tried = run.tried;
+      if (run.stop == run_stop::ran_short) {
+        return tier_stop{.at = at, .took = at != start, .declined = false};
+      }
       if (run.stop == run_stop::switched_wider) continue;
-      tried = run.broke_first;
     }
     const line_step step = step_at_line(cv, tier, at, end, tried);
     if (step.did != line_step::went_on) {
-      return tier_stop{.at = step.next, .declined = step.did == line_step::declined};
+      return tier_stop{
+          .at = step.next, .took = step.next != start, .declined = step.did == line_step::declined};
     }
+    if (step.next != at) tried = 0;
     at = step.next;
   }
 }

@@ -74,12 +74,12 @@ inline segments_end learn_and_take_segments(conversion& cv, template_tier& tier,
   for (unsigned b = 0; b < blocks.size(); ++b) classify(at + b * block_size, blocks[b]);
   charge(tier.segment_learning, cv.state.line_number);
   checked_template& c = tier.segment;
-  c.fitted = 0;
-  c.vectors = 0;
+  // (A learning that fails leaves the template there was.)
   if (!learn_segment(c.layout, blocks.data(), blocks.size(), at)) {
     return segments_end{.at = at, .ran_short = false};
   }
   cut_into_vectors(c);
+  c.fitted = 0;
   return take_fitting_segments(cv, tier, at, end);
 }
 
@@ -96,10 +96,16 @@ VORDAX32_NOINLINE const unsigned char* take_segments(conversion& cv, template_ti
   while (at < end && character_classes[*at] == class_blank) ++at;
   const unsigned char* const start = at;
   segments_end run{.at = at, .ran_short = false};
-  if (tier.segment.vectors != 0) run = take_fitting_segments(cv, tier, at, end);
-  if (!run.ran_short && may_learn_segment_at(tier, cv.state.line_number, run.at, end)) {
-    run = learn_and_take_segments(cv, tier, run.at, end);
+  const bool had_template = tier.segment.vectors != 0;
+  if (had_template) run = take_fitting_segments(cv, tier, at, end);
+  // A template that misses once may have met a damaged field: it is learned
+  // anew only where it missed the time before too.
+  const bool missed = run.at == start && !run.ran_short;
+  if (missed && (!had_template || tier.segment_missed) &&
+      may_learn_segment_at(tier, cv.state.line_number, at, end)) {
+    run = learn_and_take_segments(cv, tier, at, end);
   }
-  if (run.at == start && !run.ran_short) charge(tier.segment_tries, cv.state.line_number);
+  tier.segment_missed = run.at == start && !run.ran_short;
+  if (tier.segment_missed) charge(tier.segment_tries, cv.state.line_number);
   return run.at;
 }

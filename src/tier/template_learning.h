@@ -240,7 +240,6 @@ inline constexpr unsigned max_segment_length = 3 * block_size;
 // false, with no template, when the text there is not so.
 inline bool learn_segment(line_template& t, const classified_block* blocks, unsigned count,
                           const unsigned char* text) {
-  t.length = 0;
   const template_learning::line_masks masks = template_learning::masks_of_blocks(blocks, count);
   line_bits plain{};  // digits and blanks alone
   line_bits field_starts{};

@@ -107,11 +107,12 @@ inline void charge(tier_policy& p, std::uint64_t line_number) {
 // it was learned; and which kept template fitted last after it broke.
 struct checked_template {
   line_template layout;
-  unsigned vectors;         // 0: no template
-  unsigned tail_start;      // vectors * the path's vector width
-  unsigned reach;           // the characters that a check reads: the longer of the two
-  std::uint64_t fitted;     // lines (or segments) converted by it
-  unsigned char successor;  // in template_tier::lines; no_successor when none
+  unsigned vectors;          // 0: no template
+  unsigned tail_start;       // vectors * the path's vector width
+  unsigned reach;            // the characters that a check reads: the longer of the two
+  std::uint64_t fitted;      // lines (or segments) converted by it
+  std::uint64_t learned_at;  // the line number it was learned at
+  unsigned char successor;   // in template_tier::lines; no_successor when none
 };
 
 inline constexpr unsigned char no_successor = 0xFF;
@@ -128,6 +129,7 @@ struct template_tier {
   // template: the segments are offered the text inside it.
   std::uint64_t long_line;
   checked_template segment;
+  bool segment_missed;  // the segment template fitted nothing where it was last tried
   tier_policy segment_learning;
   tier_policy segment_tries;  // places inside long lines where no segment fitted
   // pairs[pairs_headroom + i]: the digit pair of character i of the text
@@ -146,6 +148,7 @@ inline void start_template_tier(template_tier& tier) {
   tier.skipping_lines = false;
   tier.long_line = 0;
   tier.segment = checked_template{};
+  tier.segment_missed = false;
   tier.line_learning = starting_policy(line_break_even, line_templates_kept);
   tier.line_tries = starting_policy(decline_break_even, line_templates_kept);
   tier.segment_learning = starting_policy(segment_break_even, line_templates_kept);
@@ -168,20 +171,28 @@ VORDAX32_FORCE_INLINE std::uint64_t line_of_next_offer(const template_tier& tier
                                                 : std::max(tries, tier.line_learning.resting_until);
 }
 
-// Whether the segments are offered the text inside a line at line
+// Whether the segments may take the text inside a line at line
 // `line_number`: there is a segment template, or one may be learned, and
 // their tries do not rest.
-VORDAX32_FORCE_INLINE bool offered_segments(const template_tier& tier, std::uint64_t line_number) {
+VORDAX32_FORCE_INLINE bool segments_awake(const template_tier& tier, std::uint64_t line_number) {
   return is_awake(tier.segment_tries, line_number) &&
          (tier.segment.vectors != 0 || is_awake(tier.segment_learning, line_number));
 }
 
 // Whether the segments are offered the text inside a line that the tier
-// found too long for a line template: the walk then offers them after every
-// block of it.
+// found too long for a line template, or declined: the walk then offers
+// them after every block of it.
 VORDAX32_FORCE_INLINE bool segments_in_long_line(const template_tier& tier,
                                                  std::uint64_t line_number) {
-  return line_number == tier.long_line && offered_segments(tier, line_number);
+  return line_number == tier.long_line && segments_awake(tier, line_number);
+}
+
+// Whether the segments are offered the text inside a line after a run of
+// blocks: in a line that the tier found long, or wherever the tier is not
+// offered lines (and so cannot tell a long line), runs then being long.
+VORDAX32_FORCE_INLINE bool offered_segments(const template_tier& tier, std::uint64_t line_number) {
+  return segments_in_long_line(tier, line_number) ||
+         (segments_awake(tier, line_number) && !offered_lines(tier, line_number));
 }
 
 }  // namespace vordax32

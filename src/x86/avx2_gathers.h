@@ -85,10 +85,14 @@ VORDAX32_AVX2_FUNCTION void store_line_values(__m256i digit_pairs, unsigned v,
                    _mm256_extracti128_si256(gathered, 1));
 }
 
-// The values are all stored by store_line_values.
+// The values are all stored by store_line_values, those of a line that
+// fits a template part-way as far as it was checked.
 VORDAX32_AVX2_FUNCTION void finish_line_values(const line_template& /*t*/,
                                                const unsigned char* /*pairs*/,
                                                unsigned char* /*out*/) {}
+VORDAX32_AVX2_FUNCTION void finish_first_values(const line_template& /*t*/,
+                                                const unsigned char* /*pairs*/,
+                                                unsigned char* /*out*/, std::size_t /*count*/) {}
 
 // The address of a line that fits the template `t`, whose address ends
 // within its first eight characters, from the digit pairs of its first
