@@ -85,56 +85,58 @@ VORDAX32_FORCE_INLINE const unsigned char* take_by_segments(conversion& cv, temp
 }
 
 // Converts the `count` classified blocks at `text` (none of which holds a
-// 0x1A: the character reader ends the listing there), whole, as long as
-// the tier is not offered lines or none of them ends a line, up to one that
-// leaves a line inside its values while segments are offered. Returns how
-// many it converted.
-VORDAX32_FORCE_INLINE std::size_t take_whole_blocks(conversion& cv, const template_tier& tier,
-                                                    const unsigned char* text,
+// 0x1A: the character reader ends the listing there) whole: plain ones in
+// runs, any other by the mask walk; with `stop_in_values`, up to one that
+// leaves a line between or in its values. Returns how many it converted.
+template <bool stop_in_values>
+VORDAX32_FORCE_INLINE std::size_t take_whole_blocks(conversion& cv, const unsigned char* text,
                                                     const classified_block* blocks,
                                                     std::size_t count) {
   std::size_t i = 0;
-  while (i < count && (!ends_a_line(blocks[i]) || !offered_lines(tier, cv.state.line_number))) {
+  while (i < count) {
     const unsigned char* const here = text + i * block_size;
-    const bool segments = segments_in_long_line(tier, cv.state.line_number);
     const std::size_t plain =
-        is_plain(blocks[i])
-            ? take_plain_blocks(cv, here, &blocks[i], count - i,
-                                {.wake_line = line_of_next_offer(tier), .inside_values = segments})
-            : 0;
+        is_plain(blocks[i]) ? take_plain_blocks<stop_in_values>(cv, here, &blocks[i], count - i)
+                            : 0;
     if (plain == 0) convert_block(cv, here, blocks[i]);
     i += std::max<std::size_t>(plain, 1);
-    if (segments && in_values(cv.state.line)) break;
+    if (stop_in_values && in_values(cv.state.line)) break;
   }
   return i;
 }
 
-// Converts the `count` classified blocks at `text`, as take_whole_blocks
-// does, but for those that end a line while the tier is offered lines,
-// which are walked a line part at a time; and offers the segments the text
-// after a block that leaves a line inside its values. Returns where the
-// conversion goes on: after the blocks, or where the tier stopped once it
-// took a line or a segment (and whether it declined the line there).
+// Converts the `count` classified blocks at `text`. While the tier is not
+// offered lines, all of them whole, as if there were no tier. While it is,
+// the blocks before the last, which end no line (see classify_run), whole,
+// and the last, when it ends a line, a line part at a time; and in a line
+// that the tier found long, the segments are offered the text after every
+// block that leaves it inside its values. Returns where the conversion goes
+// on: after the blocks, or where the tier stopped once it took a line or a
+// segment (and whether it declined the line there).
 VORDAX32_FORCE_INLINE tier_stop take_run(conversion& cv, template_tier& tier,
                                          const unsigned char* text, const classified_block* blocks,
-                                         std::size_t count, const unsigned char* end) {
-  std::size_t i = 0;
-  while (i < count) {
-    const unsigned char* const here = text + i * block_size;
-    if (ends_a_line(blocks[i]) && offered_lines(tier, cv.state.line_number)) {
-      const tier_stop stop = walk_offering_lines(cv, tier, here, blocks[i], end);
-      if (stop.took) return stop;
-      ++i;
-    } else {
-      i += take_whole_blocks(cv, tier, here, blocks + i, count - i);
-    }
-    if (i == count) break;  // the segments' turn comes with the next run
-    if (!segments_in_long_line(tier, cv.state.line_number)) continue;
-    const unsigned char* const after = text + i * block_size;
-    const unsigned char* const next = take_by_segments(cv, tier, after, end);
-    if (next != after) return tier_stop{.at = next, .took = true, .declined = false};
+                                         std::size_t count, bool offering,
+                                         const unsigned char* end) {
+  const tier_stop after_them{.at = text + count * block_size, .took = false, .declined = false};
+  if (!offering) {
+    take_whole_blocks<false>(cv, text, blocks, count);
+    return after_them;
   }
-  return tier_stop{.at = text + count * block_size, .took = false, .declined = false};
+  const std::size_t inside = count != 0 && ends_a_line(blocks[count - 1]) ? count - 1 : count;
+  std::size_t i = 0;
+  while (i < inside) {
+    const bool segments = segments_in_long_line(tier, cv.state.line_number);
+    i += segments ? take_whole_blocks<true>(cv, text + i * block_size, blocks + i, inside - i)
+                  : take_whole_blocks<false>(cv, text + i * block_size, blocks + i, inside - i);
+    if (!segments || i == count) continue;
+    const unsigned char* const next_block = text + i * block_size;
+    const unsigned char* const next = take_by_segments(cv, tier, next_block, end);
+    if (next != next_block) return tier_stop{.at = next, .took = true, .declined = false};
+  }
+  if (inside == count) return after_them;
+  const unsigned char* const last = text + inside * block_size;
+  const tier_stop stop = walk_offering_lines(cv, tier, last, blocks[inside], end);
+  return stop.took ? stop : after_them;
 }
 
 // The classified blocks of a run: how many, before a block that holds a
@@ -150,17 +152,28 @@ struct classified_run {
 VORDAX32_FORCE_INLINE classified_run classify_run(const unsigned char* text,
                                                   classified_block* blocks, std::size_t run,
                                                   bool to_a_line_end) {
-  for (std::size_t i = 0; i < run; ++i) {
-    classify(text + i * block_size, blocks[i]);
-    if (blocks[i].masks.ends_of_data != 0) {
-      return classified_run{.count = i, .ends_a_line = false, .met_end_of_data = true};
+  std::size_t count = 0;
+  std::uint64_t ends_of_data = 0;
+  if (to_a_line_end) {
+    while (count < run && ends_of_data == 0) {
+      classify(text + count * block_size, blocks[count]);
+      ends_of_data = blocks[count].masks.ends_of_data;
+      if (ends_a_line(blocks[count++])) break;
     }
-    if (to_a_line_end && ends_a_line(blocks[i])) {
-      return classified_run{.count = i + 1, .ends_a_line = true, .met_end_of_data = false};
+  } else {
+    // (The blocks' ends of data gathered as they come: a 0x1A is rare.)
+    for (; count < run; ++count) {
+      classify(text + count * block_size, blocks[count]);
+      ends_of_data |= blocks[count].masks.ends_of_data;
     }
   }
+  if (ends_of_data != 0) {
+    count = 0;
+    while (blocks[count].masks.ends_of_data == 0) ++count;
+    return classified_run{.count = count, .ends_a_line = false, .met_end_of_data = true};
+  }
   return classified_run{
-      .count = run, .ends_a_line = ends_a_line(blocks[run - 1]), .met_end_of_data = false};
+      .count = count, .ends_a_line = ends_a_line(blocks[count - 1]), .met_end_of_data = false};
 }
 
 const unsigned char* convert_blocks(conversion& cv, template_tier& tier, const unsigned char* text,
@@ -193,7 +206,7 @@ const unsigned char* convert_blocks(conversion& cv, template_tier& tier, const u
     const std::size_t run = std::min({whole_blocks, rooms, offering ? run_length : longest_run});
     if (run == 0) return text;
     const classified_run classified = classify_run(text, blocks.data(), run, offering);
-    const tier_stop stop = take_run(cv, tier, text, blocks.data(), classified.count, end);
+    const tier_stop stop = take_run(cv, tier, text, blocks.data(), classified.count, offering, end);
     if (stop.took) {
       text = stop.at;  // the tier took lines or segments
       if (stop.declined) declined_at = text;

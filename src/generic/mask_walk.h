@@ -157,8 +157,8 @@ VORDAX32_FORCE_INLINE void walk_block_part(conversion& cv, const unsigned char* 
 
 // Converts the 64 characters at `text`, which `block` classifies, whatever
 // they hold and wherever the line stands. Places at most 32 bytes.
-VORDAX32_FORCE_INLINE void convert_block(conversion& cv, const unsigned char* text,
-                                         const classified_block& block) {
+VORDAX32_NOINLINE void convert_block(conversion& cv, const unsigned char* text,
+                                     const classified_block& block) {
   const field_masks m = field_masks_of(block, cv.state.line.after_carriage_return);
   walk_block_part(cv, text, block, m, 0, 64);
 }

@@ -185,34 +185,25 @@ VORDAX32_FORCE_INLINE bool take_if_plain(conversion& cv, const unsigned char* te
   return true;
 }
 
-// Where a run of plain blocks is to stop: before a block that ends a line
-// once the line number has reached `wake_line`; and, with `inside_values`,
-// after a block that leaves a line between or in its values.
-struct plain_run_stops {
-  std::uint64_t wake_line;
-  bool inside_values;
-};
-
 // Whether the line state stands between or in a line's values.
 VORDAX32_FORCE_INLINE bool in_values(const line_progress& line) {
   return line.phase == line_phase::between_values || line.phase == line_phase::in_value;
 }
 
-// Converts the blocks from the first on while take_if_plain takes them, up
-// to one of `stops`; returns how many it did. On nearly every listing that
-// is nearly all of them. It works on a copy of the state that nothing else
-// can reach, so that the compiler need not load it again after every byte
-// it stores.
-VORDAX32_FORCE_INLINE std::size_t take_plain_blocks(conversion& cv, const unsigned char* text,
-                                                    const classified_block* blocks,
-                                                    std::size_t count, plain_run_stops stops) {
+// Converts the blocks from the first on while take_if_plain takes them; with
+// `stop_in_values`, up to one that leaves a line between or in its values.
+// Returns how many it did. On nearly every listing that is nearly all of
+// them. It works on a copy of the state that nothing else can reach, so that
+// the compiler need not load it again after every byte it stores.
+template <bool stop_in_values>
+VORDAX32_NOINLINE std::size_t take_plain_blocks(conversion& cv, const unsigned char* text,
+                                                const classified_block* blocks, std::size_t count) {
   conversion_state state = cv.state;
   conversion here{.state = state, .warnings = cv.warnings, .out = cv.out, .out_end = cv.out_end};
   std::size_t done = 0;
-  while (done < count && (state.line_number < stops.wake_line || !ends_a_line(blocks[done])) &&
-         take_if_plain(here, text + done * block_size, blocks[done])) {
+  while (done < count && take_if_plain(here, text + done * block_size, blocks[done])) {
     ++done;
-    if (stops.inside_values && in_values(state.line)) break;
+    if (stop_in_values && in_values(state.line)) break;
   }
   cv.state = state;
   cv.out = here.out;

@@ -138,6 +138,14 @@ struct template_tier {
   std::array<unsigned char, pairs_headroom + max_template_length + block_size> pairs;
 };
 
+// Whether the tool is built with the template tier working: a build with it
+// switched off (VORDAX32_TEMPLATE_TIER=OFF) converts by the walk alone, for
+// the benchmark to measure the walk against.
+#ifndef VORDAX32_TEMPLATE_TIER
+#define VORDAX32_TEMPLATE_TIER 1
+#endif
+inline constexpr bool template_tier_works = VORDAX32_TEMPLATE_TIER != 0;
+
 // A tier for a conversion's start: no template, free to learn and to try.
 inline void start_template_tier(template_tier& tier) {
   for (unsigned i = 0; i < line_templates_kept; ++i) {
@@ -153,6 +161,10 @@ inline void start_template_tier(template_tier& tier) {
   tier.line_tries = starting_policy(decline_break_even, line_templates_kept);
   tier.segment_learning = starting_policy(segment_break_even, line_templates_kept);
   tier.segment_tries = starting_policy(segment_decline_break_even, 64);
+  if constexpr (!template_tier_works) {
+    tier.line_tries.resting_until = ~std::uint64_t{0};
+    tier.segment_tries.resting_until = ~std::uint64_t{0};
+  }
   tier.pairs.fill(0);
 }
 

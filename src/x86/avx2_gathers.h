@@ -37,6 +37,18 @@ inline constexpr auto gather_shuffles = [] {
   return shuffles;
 }();
 
+// The number of set bits of each 8-bit mask: read from the table, the count
+// takes one instruction, where a population count takes a second one to
+// clear its output first (against a false dependency on it, on some
+// processors).
+inline constexpr auto bits_set = [] {
+  std::array<unsigned char, 256> counts{};
+  for (unsigned mask = 0; mask < 256; ++mask) {
+    counts[mask] = static_cast<unsigned char>(std::popcount(mask));
+  }
+  return counts;
+}();
+
 // Stores the byte of every field that ends at a bit of `ends`, in order, and
 // returns the position after them, with one shuffle for every sixteen
 // characters, whatever they hold: no branch depends on where the fields fall.
@@ -59,9 +71,9 @@ VORDAX32_AVX2_FUNCTION unsigned char* store_field_bytes(const classified_block& 
         reinterpret_cast<const __m64*>(gather_shuffles[1][high].data()));
     const __m128i gathered = _mm_shuffle_epi8(pairs, _mm_castps_si128(shuffle));
     _mm_storel_epi64(reinterpret_cast<__m128i*>(out), gathered);
-    out += std::popcount(low);
+    out += bits_set[low];
     _mm_storeh_pi(reinterpret_cast<__m64*>(out), _mm_castsi128_ps(gathered));
-    out += std::popcount(high);
+    out += bits_set[high];
   }
   return out;
 }
