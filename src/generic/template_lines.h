@@ -319,11 +319,13 @@ VORDAX32_FORCE_INLINE run_end run_of_lines(conversion& cv, template_tier& tier,
   return outcome;
 }
 
-// run_of_lines for the first kept template's number of vectors.
+// run_of_lines for the most vectors of a kept template, so that the run
+// need not end when it goes on with another.
 VORDAX32_FORCE_INLINE run_end take_run_of_lines(conversion& cv, template_tier& tier,
                                                 const unsigned char* at, const unsigned char* end,
                                                 unsigned tried) {
-  const unsigned vectors = tier.lines[tier.order[0]].vectors;
+  unsigned vectors = 0;
+  for (const checked_template& c : tier.lines) vectors = std::max(vectors, c.vectors);
   if (vectors <= 2) return run_of_lines<2>(cv, tier, at, end, tried);
   if (vectors <= 4) return run_of_lines<4>(cv, tier, at, end, tried);
   if (vectors <= 8) return run_of_lines<8>(cv, tier, at, end, tried);
@@ -444,15 +446,16 @@ inline const unsigned char* pass_line_without_address(conversion& cv, const unsi
 }
 
 // The place in tier.order of the kept template that a new one replaces: the
-// last one tried that has fitted no line but its own, else the one fitted
-// longest ago. So templates that fit lines are not lost to learnings from
-// damaged ones, which would have them learned again.
-VORDAX32_FORCE_INLINE unsigned place_to_learn_into(const template_tier& tier,
-                                                   std::uint64_t line_number) {
-  for (unsigned place = line_templates_kept; place-- > 0;) {
-    if (!has_fitted_others(tier.lines[tier.order[place]], line_number)) return place;
+// one that has fitted the fewest lines (none is kept yet, or it was learned
+// from a damaged line, mostly), of those the one fitted longest ago. So
+// templates that fit many lines are not lost to learnings from damaged
+// ones, which would have them learned again.
+VORDAX32_FORCE_INLINE unsigned place_to_learn_into(const template_tier& tier) {
+  unsigned place = line_templates_kept - 1;
+  for (unsigned i = line_templates_kept - 1; i-- > 0;) {
+    if (tier.lines[tier.order[i]].fitted < tier.lines[tier.order[place]].fitted) place = i;
   }
-  return line_templates_kept - 1;
+  return place;
 }
 
 // Learns a line template from the line at `at` into a kept template (see
@@ -481,7 +484,7 @@ inline learning learn_line(template_tier& tier, std::uint64_t line_number, const
         ((m.line_feeds | m.carriage_returns) & ~last_bit) != 0 || (m.line_feeds & last_bit) != 0;
   }
   if (!line_ends && count < template_blocks) return learning::ran_short;
-  const unsigned place = place_to_learn_into(tier, line_number);
+  const unsigned place = place_to_learn_into(tier);
   checked_template& c = tier.lines[tier.order[place]];
   if (!learn_template(c.layout, blocks.data(), count, at)) return learning::not_learned;
   cut_into_vectors(c);
