@@ -406,7 +406,7 @@ inline const unsigned char* read_line_end(conversion& cv, const unsigned char* a
 struct line_end_seen {
   enum seen : unsigned char { within, not_within, ran_short };
   seen how;
-  std::size_t length;  // the characters before the line end, when within
+  std::size_t length;  // the characters before the line end, or those seen of the line
 };
 
 inline line_end_seen line_end_within(const unsigned char* at, const unsigned char* end,
@@ -430,7 +430,7 @@ inline line_end_seen line_end_within(const unsigned char* at, const unsigned cha
     }
   }
   return line_end_seen{.how = whole ? line_end_seen::not_within : line_end_seen::ran_short,
-                       .length = 0};
+                       .length = static_cast<std::size_t>(stop - start)};
 }
 
 // Passes over the line at `at`, whose first field is no address, as the
@@ -612,13 +612,14 @@ inline line_step step_at_line_with_address(conversion& cv, template_tier& tier,
     return line_step{.did = line_step::went_on, .next = at};
   }
   const line_end_seen line_end = line_end_within(at, end, max_template_length);
-  if (line_end.how == line_end_seen::ran_short) {
-    return line_step{.did = line_step::ran_short, .next = at};
-  }
   // A line that the segments may take in part: too long for a line template
-  // (which costs no decline), or as long as a few segments.
+  // (which costs no decline), as long as a few segments, or longer than the
+  // text that is left.
   if (line_end.how == line_end_seen::not_within || line_end.length > segment_worthy_line) {
     tier.long_line = cv.state.line_number;
+  }
+  if (line_end.how == line_end_seen::ran_short) {
+    return line_step{.did = line_step::ran_short, .next = at};
   }
   if (line_end.how == line_end_seen::not_within) {
     return line_step{.did = line_step::declined, .next = at};
