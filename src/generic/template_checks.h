@@ -24,6 +24,8 @@ inline void cut_into_vectors(checked_template& c) {
   c.vectors = std::max(1u, static_cast<unsigned>((digits_end + vector_width - 1) / vector_width));
   c.tail_start = c.vectors * static_cast<unsigned>(vector_width);
   c.reach = std::max(c.tail_start, t.length);
+  c.blocks = std::max(
+      1u, (t.length + static_cast<unsigned>(block_size) - 1) / static_cast<unsigned>(block_size));
 }
 
 // What a check reads of a template, taken into locals once for a run of
@@ -123,21 +125,6 @@ VORDAX32_FORCE_INLINE bool fits_whole(const template_view& t, const unsigned cha
   return none(missed) && (t.tail_start >= t.length || tail_fits(t, line));
 }
 
-// Whether the line at `line` fits the template whole, as fits_whole says,
-// without its pairs and values: for a kept template tried on a line.
-VORDAX32_FORCE_INLINE bool fits_without_values(const template_view& t, const unsigned char* line) {
-  byte_vector missed = splat<byte_vector>(0);
-  for_each_vector<0>(
-      t,
-      [&](unsigned v) VORDAX32_FORCE_INLINE_LAMBDA {
-        const std::size_t at = v * vector_width;
-        const byte_vector chars = load<byte_vector>(line + at);
-        missed = bit_or(missed, misses(t, at, chars, in_class<class_digit>(chars)));
-      },
-      [&]() VORDAX32_FORCE_INLINE_LAMBDA { return !none(missed); });
-  return none(missed) && tail_fits(t, line);
-}
-
 // The first character of the line at `line` that does not fit the template,
 // or its length when every one does.
 inline unsigned first_difference(const template_view& t, const unsigned char* line) {
@@ -177,16 +164,4 @@ VORDAX32_FORCE_INLINE bool first_characters_fit(const template_view& t, const un
 // values, and what their stores write past them.
 VORDAX32_FORCE_INLINE std::size_t room_needed(const checked_template& c) {
   return c.layout.value_count + template_store_overrun;
-}
-
-// Whether the kept template `c` may fit the line at `at`, with its values at
-// `out`: the text holds what its check reads, the room holds its values, and
-// a few of its characters (its first separator and its line end) are the
-// line's, which tells most other layouts apart at once.
-VORDAX32_FORCE_INLINE bool may_fit(const checked_template& c, const unsigned char* at,
-                                   const unsigned char* end, const unsigned char* out,
-                                   const unsigned char* out_end) {
-  return c.vectors != 0 && end - at >= static_cast<std::ptrdiff_t>(c.reach) &&
-         out_end - out >= static_cast<std::ptrdiff_t>(room_needed(c)) &&
-         first_characters_fit(view_of(c), at);
 }

@@ -41,8 +41,9 @@ struct run_state {
   bool address_seen;
   bool after_carriage_return;
   std::uint64_t line_number;
-  std::uint64_t bytes;   // placed in the run
-  std::uint64_t fitted;  // lines that fitted a template in the run
+  std::uint64_t bytes;          // placed in the run
+  std::uint64_t fitted;         // lines that fitted a template in the run
+  std::uint64_t fitted_blocks;  // the blocks of 64 characters they span
 };
 
 VORDAX32_FORCE_INLINE run_state start_run(const conversion& cv, const unsigned char* at) {
@@ -53,13 +54,14 @@ VORDAX32_FORCE_INLINE run_state start_run(const conversion& cv, const unsigned c
                    .after_carriage_return = cv.state.line.after_carriage_return,
                    .line_number = cv.state.line_number,
                    .bytes = 0,
-                   .fitted = 0};
+                   .fitted = 0,
+                   .fitted_blocks = 0};
 }
 
 // The run ends at a line's start: the state is what the run made it, and
 // its lines repay the tries.
 VORDAX32_FORCE_INLINE void end_run(conversion& cv, template_tier& tier, const run_state& r) {
-  repay(tier.line_tries, r.fitted);
+  repay(tier.line_tries, r.fitted_blocks);
   take_whole_lines(cv.state, r.bytes, r.expected, r.address_seen, r.line_number,
                    r.after_carriage_return);
   cv.out = r.out;
@@ -73,6 +75,7 @@ struct run_template {
   std::uint64_t bad_fields;
   bool ends_with_carriage_return;
   bool line_end_starts_with_cr;  // its line end is a carriage return, or begins with one
+  unsigned blocks;               // the blocks of 64 characters that a line spans
   std::size_t reach;             // what a check of a line reads
   std::size_t need;              // the room that a line's values need
   std::uint64_t fitted_before;   // the run's fitted lines when it was taken
@@ -85,20 +88,19 @@ VORDAX32_FORCE_INLINE run_template take_template(checked_template& c, const run_
                       .bad_fields = c.layout.bad_fields,
                       .ends_with_carriage_return = c.layout.ends_with_carriage_return,
                       .line_end_starts_with_cr = c.layout.characters[c.layout.fields_end] == '\r',
+                      .blocks = c.blocks,
                       .reach = c.reach,
                       .need = room_needed(c),
                       .fitted_before = r.fitted};
 }
 
-// The lines that `rt` fitted since it was taken count as its own, and repay
-// learning (see repaid_by).
+// The lines that `rt` fitted since it was taken count as its own, and may
+// pay for its learning.
 VORDAX32_FORCE_INLINE void leave_template(template_tier& tier, const run_template& rt,
                                           const run_state& r) {
   const std::uint64_t before = rt.c->fitted;
   rt.c->fitted = before + (r.fitted - rt.fitted_before);
-  if (before < static_cast<std::uint64_t>(tier.line_learning.ceiling)) {
-    repay(tier.line_learning, repaid_by(tier.line_learning, before, rt.c->fitted));
-  }
+  count_fitted(tier.line_learning, before, rt.c->fitted);
 }
 
 // Converts the lines from r.at on that fit `rt` whole, one check and one
@@ -153,6 +155,7 @@ VORDAX32_FORCE_INLINE bool fit_lines(conversion& cv, run_state& r, const run_tem
   r.address_seen = address_seen;
   r.line_number += n;
   r.fitted += n;
+  r.fitted_blocks += n * rt.blocks;
   r.bytes += n * values;
   if (n != 0) r.after_carriage_return = rt.ends_with_carriage_return;
   return ran_short;
@@ -174,6 +177,7 @@ VORDAX32_FORCE_INLINE void take_short_line(conversion& cv, run_state& r, const r
   r.bytes += rt.values;
   ++r.line_number;
   ++r.fitted;
+  r.fitted_blocks += rt.blocks;
   r.at += used;
   r.after_carriage_return = true;
 }
@@ -342,7 +346,9 @@ VORDAX32_FORCE_INLINE run_end take_run_of_lines(conversion& cv, template_tier& t
 // that is; or the text runs short of saying.
 enum class line_shape : unsigned char { ends_at_once, no_address, has_address, unknown };
 
-inline line_shape shape_of_line(const unsigned char* at, const unsigned char* end) {
+// The same a character at a time, for a line that its first vectors do not
+// tell.
+inline line_shape shape_of_line_slowly(const unsigned char* at, const unsigned char* end) {
   while (at < end && character_classes[*at] == class_blank) ++at;
   if (at == end) return line_shape::unknown;
   const unsigned char first = character_classes[*at];
@@ -359,6 +365,43 @@ inline line_shape shape_of_line(const unsigned char* at, const unsigned char* en
     valid = false;
   }
   return line_shape::unknown;
+}
+
+inline line_shape shape_of_line(const unsigned char* at, const unsigned char* end) {
+  // Most lines tell it within their first vectors: the first character that
+  // is no blank, and the separator after the field it starts.
+  constexpr unsigned width = static_cast<unsigned>(vector_width);
+  constexpr unsigned looked_at = width >= 16 ? width : 16;
+  if (end - at < static_cast<std::ptrdiff_t>(looked_at)) return shape_of_line_slowly(at, end);
+  std::uint64_t blanks = 0;
+  std::uint64_t digits = 0;
+  std::uint64_t line_ends = 0;
+  std::uint64_t stops = 0;  // NULs and 0x1A
+  std::uint64_t ends_of_data = 0;
+  for (unsigned v = 0; v < looked_at / width; ++v) {
+    const byte_vector chars = load<byte_vector>(at + std::size_t{v} * width);
+    const unsigned shift = v * width;
+    blanks |= bit_mask(in_class<class_blank>(chars)) << shift;
+    digits |= bit_mask(in_class<class_digit>(chars)) << shift;
+    line_ends |=
+        bit_mask(bit_or(in_class<class_line_feed>(chars), in_class<class_carriage_return>(chars)))
+        << shift;
+    const byte_vector end_lanes = in_class<class_end_of_data>(chars);
+    stops |= bit_mask(bit_or(in_class<class_nul>(chars), end_lanes)) << shift;
+    ends_of_data |= bit_mask(end_lanes) << shift;
+  }
+  const std::uint64_t seen = bits_below(looked_at);
+  const std::uint64_t not_blank = ~blanks & seen;
+  if (not_blank == 0) return shape_of_line_slowly(at, end);
+  const unsigned first = lowest(not_blank);
+  if ((line_ends >> first & 1) != 0) return line_shape::ends_at_once;
+  if ((stops >> first & 1) != 0) return line_shape::unknown;
+  const std::uint64_t after = (blanks | line_ends | stops) & seen & bits_from(first);
+  if (after == 0) return shape_of_line_slowly(at, end);
+  const unsigned separator = lowest(after);
+  if ((ends_of_data >> separator & 1) != 0) return line_shape::unknown;
+  const std::uint64_t field = bits_between(first, separator - 1);
+  return (digits & field) == field ? line_shape::has_address : line_shape::no_address;
 }
 
 // Whether `ch` is a line feed or a carriage return.
@@ -495,37 +538,6 @@ inline learning learn_line(template_tier& tier, std::uint64_t line_number, const
   return learning::learned;
 }
 
-// Whether the kept template `c` fits the line at `at` whole.
-VORDAX32_FORCE_INLINE bool kept_template_fits(const checked_template& c, const conversion& cv,
-                                              const unsigned char* at, const unsigned char* end) {
-  if (!may_fit(c, at, end, cv.out, cv.out_end)) return false;
-  const template_view view = view_of(c);
-  unsigned d = 0;
-  return fits_without_values(view, at) || ends_early(view, at, d);
-}
-
-// The line at `at` broke the first kept template and those in `tried` (a
-// bit a slot): tries the others from the most recently fitted; the first
-// that fits is then tried first, and noted as the one that follows the
-// template that broke. Returns whether one did.
-inline bool switch_to_a_kept_template(template_tier& tier, const conversion& cv,
-                                      const unsigned char* at, const unsigned char* end,
-                                      unsigned tried) {
-  const unsigned char broke = tier.order[0];
-  for (unsigned i = 1; i < line_templates_kept; ++i) {
-    const unsigned char slot = tier.order[i];
-    const checked_template& c = tier.lines[slot];
-    if ((tried >> slot & 1) != 0 || !has_fitted_others(c, cv.state.line_number) ||
-        !kept_template_fits(c, cv, at, end)) {
-      continue;
-    }
-    bring_to_front(tier, i);
-    tier.lines[broke].successor = slot;
-    return true;
-  }
-  return false;
-}
-
 // Learns a line template from the line at `at`, for the policy to count;
 // the template that broke there notes the new one as its successor.
 inline learning learn_from_line(template_tier& tier, std::uint64_t line_number,
@@ -533,7 +545,7 @@ inline learning learn_from_line(template_tier& tier, std::uint64_t line_number,
   const unsigned char broke = tier.order[0];
   const learning outcome = learn_line(tier, line_number, at, end);
   if (outcome == learning::ran_short) return outcome;
-  charge(tier.line_learning, line_number);
+  count_learning(tier.line_learning, line_number);
   if (outcome == learning::learned && tier.lines[broke].vectors != 0) {
     tier.lines[broke].successor = tier.order[0];
   }
@@ -600,17 +612,12 @@ inline const unsigned char* take_fields_before_difference(conversion& cv, templa
 // A line this long that no line template takes is offered to the segments.
 inline constexpr std::size_t segment_worthy_line = std::size_t{4} * max_segment_length;
 
-// The line at `at`, whose first field is an address, breaks the first kept
-// template (if any) and `tried` (when not no_successor): another kept
-// template, a new one, or the decline. A declined line is read by the walk
-// from its start, or from where the first template stops fitting it when
-// that is deep in it.
+// The line at `at`, whose first field is an address, breaks every kept
+// template that may fit it (the run of lines tried them): a new one, or the
+// decline. A declined line is read by the walk from its start, or from
+// where the first template stops fitting it when that is deep in it.
 inline line_step step_at_line_with_address(conversion& cv, template_tier& tier,
-                                           const unsigned char* at, const unsigned char* end,
-                                           unsigned tried) {
-  if (switch_to_a_kept_template(tier, cv, at, end, tried)) {
-    return line_step{.did = line_step::went_on, .next = at};
-  }
+                                           const unsigned char* at, const unsigned char* end) {
   const line_end_seen line_end = line_end_within(at, end, max_template_length);
   // A line that the segments may take in part: too long for a line template
   // (which costs no decline), as long as a few segments, or longer than the
@@ -630,14 +637,14 @@ inline line_step step_at_line_with_address(conversion& cv, template_tier& tier,
     if (outcome == learning::ran_short) return line_step{.did = line_step::ran_short, .next = at};
   }
   charge(tier.line_tries, cv.state.line_number);
+  const bool deep = line_end.length >= deep_difference;
   return line_step{.did = line_step::declined,
-                   .next = take_fields_before_difference(cv, tier, at, end)};
+                   .next = deep ? take_fields_before_difference(cv, tier, at, end) : at};
 }
 
-// The step at the line at `at`, which the first kept template (if any) does
-// not take whole, and `tried` (when not no_successor) neither.
+// The step at the line at `at`, which no kept template takes whole.
 inline line_step step_at_line(conversion& cv, template_tier& tier, const unsigned char* at,
-                              const unsigned char* end, unsigned tried) {
+                              const unsigned char* end) {
   switch (shape_of_line(at, end)) {
     case line_shape::ends_at_once:
       return line_step{.did = line_step::went_on, .next = read_line_end(cv, at, end)};
@@ -659,7 +666,7 @@ inline line_step step_at_line(conversion& cv, template_tier& tier, const unsigne
     if (tier.lines[tier.order[0]].vectors != 0)
       return line_step{.did = line_step::went_on, .next = at};
   }
-  return step_at_line_with_address(cv, tier, at, end, tried);
+  return step_at_line_with_address(cv, tier, at, end);
 }
 
 // Converts lines from `at`, which starts one, by the line templates, while
@@ -681,7 +688,7 @@ VORDAX32_NOINLINE tier_stop take_lines(conversion& cv, template_tier& tier, cons
       }
       if (run.stop == run_stop::switched_wider) continue;
     }
-    const line_step step = step_at_line(cv, tier, at, end, tried);
+    const line_step step = step_at_line(cv, tier, at, end);
     if (step.did != line_step::went_on) {
       return tier_stop{
           .at = step.next, .took = step.next != start, .declined = step.did == line_step::declined};

@@ -46,7 +46,7 @@ VORDAX32_FORCE_INLINE segments_end take_fitting_segments(conversion& cv, templat
   place_bytes(cv, fitted * values);
   const std::uint64_t before = c.fitted;
   c.fitted += fitted;
-  repay(tier.segment_learning, repaid_by(tier.segment_learning, before, c.fitted));
+  count_fitted(tier.segment_learning, before, c.fitted);
   repay(tier.segment_tries, fitted);
   return segments_end{.at = at, .ran_short = fitted == segments};
 }
@@ -72,7 +72,7 @@ inline segments_end learn_and_take_segments(conversion& cv, template_tier& tier,
   // (Not initialised: each classify fills its block.)
   std::array<classified_block, 4> blocks;
   for (unsigned b = 0; b < blocks.size(); ++b) classify(at + b * block_size, blocks[b]);
-  charge(tier.segment_learning, cv.state.line_number);
+  count_learning(tier.segment_learning, cv.state.line_number);
   checked_template& c = tier.segment;
   // (A learning that fails leaves the template there was.)
   if (!learn_segment(c.layout, blocks.data(), blocks.size(), at)) {

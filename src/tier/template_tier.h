@@ -10,16 +10,28 @@
 // would have the tier learn on every line and lose. And a line that no kept
 // template fits costs the checks that found so, and the walk that then takes
 // it a line at a time: a listing whose lines never repeat would pay that on
-// every line. So each thing that costs is paid for by the lines that the
-// templates convert. A policy keeps a balance of lines: a line (or a
-// segment) converted by a template adds one, up to a ceiling, and every
-// learning (whether it gives a template or not), or every line declined,
-// takes the cost off. A cost that leaves the balance below 0 sets the policy
-// to rest, for 1 line the first time and twice as many each time after,
-// until the balance reaches its ceiling again. While learning rests, the
-// tier learns nothing but still converts by the templates it keeps; while
-// the tries rest, the tier is offered no line at all, and the walk takes
-// runs of whole blocks as if there were no tier.
+// every line. So what costs is paid for by the lines that the templates
+// convert, or rests.
+//
+// Learning (learning_policy): a learning pays when its template fits enough
+// lines to repay it and one more learning besides (2 * break_even beyond
+// the one it was learned from). The first few learnings of a conversion are
+// free, for the layouts it starts with; after them, every learning sets
+// learning to rest, for 1 line the first time and twice as many after each
+// learning that has not paid, until one does. So learnings that do not pay are few however long
+// the listing (a few dozen in millions of lines), whatever else the
+// templates repay, and whatever the length of the lines they learn from.
+//
+// Tries (tier_policy): a policy keeps a balance, in blocks of 64
+// characters: a line (or a segment) converted by a template adds the blocks
+// it spans, up to a ceiling, and every line declined (or place in a long
+// line where no segment fitted) takes the cost off. A cost that leaves the
+// balance below 0 sets the policy to rest, for 1 line the first time and
+// twice as many each time after, until the balance reaches its ceiling
+// again. While learning rests, the tier learns nothing but still converts
+// by the templates it keeps; while the tries rest, the tier is offered no
+// line at all, and the walk takes runs of whole blocks as if there were no
+// tier.
 //
 // The state lives as long as the conversion, beside the conversion_state:
 // what the tier learned in one batch of output serves the next.
@@ -45,12 +57,48 @@ namespace vordax32 {
 //                        "The template tier")
 //   line_templates_kept  line templates the tier keeps
 //   longest_rest         the longest rest, as a power of two of lines
-inline constexpr std::int64_t line_break_even = 12;
-inline constexpr std::int64_t segment_break_even = 12;
+inline constexpr std::uint64_t line_break_even = 12;
+inline constexpr std::uint64_t segment_break_even = 12;
 inline constexpr std::int64_t decline_break_even = 2;
 inline constexpr std::int64_t segment_decline_break_even = 1;
 inline constexpr unsigned line_templates_kept = 4;
 inline constexpr unsigned longest_rest = 24;
+
+// When the tier may learn (see the top of this file).
+struct learning_policy {
+  std::uint64_t break_even;     // lines (or segments) that one learning costs
+  unsigned free;                // learnings left that rest nothing
+  unsigned unpaid;              // learnings since the last one that paid
+  std::uint64_t resting_until;  // no learning before this line number
+};
+
+constexpr learning_policy starting_learning(std::uint64_t break_even, unsigned free) {
+  return learning_policy{.break_even = break_even, .free = free, .unpaid = 0, .resting_until = 0};
+}
+
+// Whether the policy lets the tier learn at line `line_number`.
+VORDAX32_FORCE_INLINE bool is_awake(const learning_policy& p, std::uint64_t line_number) {
+  return line_number >= p.resting_until;
+}
+
+// The tier learned (or tried to) at line `line_number`.
+inline void count_learning(learning_policy& p, std::uint64_t line_number) {
+  if (p.free > 0) {
+    --p.free;
+    return;
+  }
+  p.resting_until = line_number + (std::uint64_t{1} << std::min(p.unpaid, longest_rest));
+  p.unpaid = std::min(p.unpaid + 1, longest_rest);
+}
+
+// A template's count of lines (or segments) fitted went from `before` to
+// `after` (the first being the one it was learned from): when that passes
+// what pays its learning, learning is free again.
+VORDAX32_FORCE_INLINE void count_fitted(learning_policy& p, std::uint64_t before,
+                                        std::uint64_t after) {
+  const std::uint64_t pays = 2 * p.break_even + 1;
+  if (before < pays && after >= pays) p.unpaid = 0;
+}
 
 // The balance of one policy (see the top of this file).
 struct tier_policy {
@@ -74,24 +122,13 @@ VORDAX32_FORCE_INLINE bool is_awake(const tier_policy& p, std::uint64_t line_num
   return line_number >= p.resting_until;
 }
 
-// `count` lines (or segments) were converted by a template.
+// `count` blocks of lines (or segments) were converted by a template.
 VORDAX32_FORCE_INLINE void repay(tier_policy& p, std::uint64_t count) {
   p.balance = std::min(p.ceiling, p.balance + static_cast<std::int64_t>(count));
   if (p.balance == p.ceiling) p.rests = 0;
 }
 
-// What a template's lines repay of the learnings, as its count of lines
-// fitted goes from `before` to `after`: its first ones, up to the policy's
-// ceiling. A template that has repaid that much has paid for itself and for
-// a few learnings besides; the lines it fits after that do not make the
-// learning of other templates pay, so that a listing of one layout with
-// damaged lines between does not keep learning from the damage.
-constexpr std::uint64_t repaid_by(const tier_policy& p, std::uint64_t before, std::uint64_t after) {
-  const auto ceiling = static_cast<std::uint64_t>(p.ceiling);
-  return std::min(after, ceiling) - std::min(before, ceiling);
-}
-
-// The tier did what costs (learned, or tried to; declined a line) at line
+// The tier did what costs (declined a line, or found no segment) at line
 // `line_number`.
 inline void charge(tier_policy& p, std::uint64_t line_number) {
   p.balance -= p.cost;
@@ -110,6 +147,7 @@ struct checked_template {
   unsigned vectors;          // 0: no template
   unsigned tail_start;       // vectors * the path's vector width
   unsigned reach;            // the characters that a check reads: the longer of the two
+  unsigned blocks;           // the blocks of 64 characters that a line of it spans
   std::uint64_t fitted;      // lines (or segments) converted by it
   std::uint64_t learned_at;  // the line number it was learned at
   unsigned char successor;   // in template_tier::lines; no_successor when none
@@ -122,7 +160,7 @@ struct template_tier {
   // that fitted last first, then the others from the most recently fitted.
   std::array<checked_template, line_templates_kept> lines;
   std::array<unsigned char, line_templates_kept> order;
-  tier_policy line_learning;
+  learning_policy line_learning;
   tier_policy line_tries;  // lines the tier is offered and declines
   bool skipping_lines;     // the last line that the tier read had no address
   // The line, by its number, that the tier found too long for a line
@@ -130,7 +168,7 @@ struct template_tier {
   std::uint64_t long_line;
   checked_template segment;
   bool segment_missed;  // the segment template fitted nothing where it was last tried
-  tier_policy segment_learning;
+  learning_policy segment_learning;
   tier_policy segment_tries;  // places inside long lines where no segment fitted
   // pairs[pairs_headroom + i]: the digit pair of character i of the text
   // being checked (as classified_block::pairs, the character before the text
@@ -157,9 +195,9 @@ inline void start_template_tier(template_tier& tier) {
   tier.long_line = 0;
   tier.segment = checked_template{};
   tier.segment_missed = false;
-  tier.line_learning = starting_policy(line_break_even, line_templates_kept);
+  tier.line_learning = starting_learning(line_break_even, line_templates_kept);
   tier.line_tries = starting_policy(decline_break_even, line_templates_kept);
-  tier.segment_learning = starting_policy(segment_break_even, line_templates_kept);
+  tier.segment_learning = starting_learning(segment_break_even, 1);
   tier.segment_tries = starting_policy(segment_decline_break_even, 64);
   if constexpr (!template_tier_works) {
     tier.line_tries.resting_until = ~std::uint64_t{0};

@@ -496,7 +496,7 @@ TEST_P(TierState, LearnsFromTheFirstLineOfARunAndKeepsThatTemplate) {
   ASSERT_EQ(templates.size(), 1u);
   EXPECT_EQ(templates[0]->layout.length, usual_length);
   EXPECT_EQ(templates[0]->fitted, 300u);
-  EXPECT_EQ(tier.line_learning.rests, 0u);
+  EXPECT_EQ(tier.line_learning.unpaid, 0u);
 }
 
 TEST_P(TierState, OutlivesABatchOfOutput) {
@@ -524,7 +524,7 @@ TEST_P(TierState, KeepsTheTemplatesOfLayoutsThatAlternate) {
   std::uint64_t fitted = 0;
   for (const checked_template* t : templates) fitted += t->fitted;
   EXPECT_EQ(fitted, 400u);
-  EXPECT_EQ(tier.line_learning.rests, 0u);
+  EXPECT_EQ(tier.line_learning.unpaid, 0u);
 }
 
 TEST_P(TierState, EmptyLinesAndLinesWithoutAnAddressBreakNothing) {
@@ -540,8 +540,8 @@ TEST_P(TierState, EmptyLinesAndLinesWithoutAnAddressBreakNothing) {
   const auto templates = learned(tier);
   ASSERT_EQ(templates.size(), 1u);
   EXPECT_EQ(templates[0]->fitted, 120u);
-  // Nor do they cost a learning.
-  EXPECT_EQ(tier.line_learning.balance, tier.line_learning.ceiling);
+  // Nor do they cost a learning: the one made has paid.
+  EXPECT_EQ(tier.line_learning.unpaid, 0u);
 }
 
 // Lines of 1 to 40 values in turn: more layouts than the tier keeps, so that
@@ -557,14 +557,14 @@ std::string layouts_that_never_repeat(unsigned lines) {
 
 TEST_P(TierState, ALayoutThatChangesOnEveryLinePutsItToRestLongerEachTime) {
   const template_tier& few = convert(layouts_that_never_repeat(40));
-  const unsigned rests_after_few = few.line_learning.rests;
-  EXPECT_GE(rests_after_few, 1u);
+  const unsigned unpaid_after_few = few.line_learning.unpaid;
+  EXPECT_GE(unpaid_after_few, 1u);
   const template_tier& many = convert(layouts_that_never_repeat(4000));
-  // Rests of 1, 2, 4, ... lines: a handful in 4000 lines, which learn a few
-  // dozen times, not 4000.
-  EXPECT_GT(many.line_learning.rests, rests_after_few);
-  EXPECT_LE(many.line_learning.rests, 14u);
-  EXPECT_GT(many.line_learning.resting_until, std::uint64_t{1} << (many.line_learning.rests - 1));
+  // Rests of 1, 2, 4, ... lines: a dozen in 4000 lines, which learn a dozen
+  // times, not 4000.
+  EXPECT_GT(many.line_learning.unpaid, unpaid_after_few);
+  EXPECT_LE(many.line_learning.unpaid, 13u);
+  EXPECT_GT(many.line_learning.resting_until, std::uint64_t{1} << (many.line_learning.unpaid - 1));
 }
 
 TEST_P(TierState, ALongRunOfOneLayoutEndsTheRests) {
@@ -575,8 +575,7 @@ TEST_P(TierState, ALongRunOfOneLayoutEndsTheRests) {
   }
   listing += lines_of(usual, 200, address);
   const template_tier& tier = convert(listing + closing_line);
-  EXPECT_EQ(tier.line_learning.rests, 0u);
-  EXPECT_EQ(tier.line_learning.balance, tier.line_learning.ceiling);
+  EXPECT_EQ(tier.line_learning.unpaid, 0u);
 }
 
 TEST_P(TierState, ConvertsALongLineBySegmentTemplates) {
@@ -631,6 +630,37 @@ TEST(TemplatePolicy, RestsWhenLearningsOutrunWhatTheTemplatesRepay) {
 TEST(TemplatePolicy, TheLongestRestIsCapped) {
   tier_policy p = starting_policy(12, 1);
   for (int learning = 0; learning < 60; ++learning) charge(p, 0);
+  EXPECT_EQ(p.resting_until, std::uint64_t{1} << longest_rest);
+}
+
+// Learning, learning by learning and line by line: each rests twice as long
+// as the one before, until a template pays for its learning and one more.
+TEST(LearningPolicy, RestsLongerAfterEachLearningThatDoesNotPay) {
+  learning_policy p = starting_learning(12, 2);
+  count_learning(p, 1);  // two free: no rest
+  count_learning(p, 1);
+  EXPECT_TRUE(is_awake(p, 1));
+  count_learning(p, 1);  // a rest of 1 line
+  EXPECT_EQ(p.resting_until, 2u);
+  count_learning(p, 2);  // then of 2
+  EXPECT_EQ(p.resting_until, 4u);
+  count_learning(p, 4);  // then of 4
+  EXPECT_EQ(p.resting_until, 8u);
+  EXPECT_FALSE(is_awake(p, 7));
+  EXPECT_TRUE(is_awake(p, 8));
+  count_fitted(p, 1, 24);  // the template's line and 23 more: not yet paid
+  EXPECT_EQ(p.unpaid, 3u);
+  count_fitted(p, 24, 25);  // and 24: paid, with one learning more
+  EXPECT_EQ(p.unpaid, 0u);
+  count_learning(p, 30);
+  EXPECT_EQ(p.resting_until, 31u);
+  count_fitted(p, 25, 1000);  // a template that has paid already pays nothing more
+  EXPECT_EQ(p.unpaid, 1u);
+}
+
+TEST(LearningPolicy, TheLongestRestIsCapped) {
+  learning_policy p = starting_learning(12, 0);
+  for (int learning = 0; learning < 60; ++learning) count_learning(p, 0);
   EXPECT_EQ(p.resting_until, std::uint64_t{1} << longest_rest);
 }
 
