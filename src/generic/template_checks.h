@@ -17,10 +17,9 @@
 // digit; the characters after them are checked one at a time.
 inline void cut_into_vectors(checked_template& c) {
   const line_template& t = c.layout;
-  unsigned digits_end = 0;
-  for (unsigned i = 0; i < t.length; ++i) {
-    if (t.digits[i] != 0) digits_end = i + 1;
-  }
+  // (From the end: the line end, and a few blanks, follow the last digit.)
+  unsigned digits_end = t.length;
+  while (digits_end > 0 && t.digits[digits_end - 1] == 0) --digits_end;
   c.vectors = std::max(1u, static_cast<unsigned>((digits_end + vector_width - 1) / vector_width));
   c.tail_start = c.vectors * static_cast<unsigned>(vector_width);
   c.reach = std::max(c.tail_start, t.length);

@@ -44,6 +44,7 @@ struct run_state {
   std::uint64_t bytes;          // placed in the run
   std::uint64_t fitted;         // lines that fitted a template in the run
   std::uint64_t fitted_blocks;  // the blocks of 64 characters they span
+  std::uint64_t switches;       // times the run went on with another template
 };
 
 VORDAX32_FORCE_INLINE run_state start_run(const conversion& cv, const unsigned char* at) {
@@ -55,13 +56,16 @@ VORDAX32_FORCE_INLINE run_state start_run(const conversion& cv, const unsigned c
                    .line_number = cv.state.line_number,
                    .bytes = 0,
                    .fitted = 0,
-                   .fitted_blocks = 0};
+                   .fitted_blocks = 0,
+                   .switches = 0};
 }
 
 // The run ends at a line's start: the state is what the run made it, and
-// its lines repay the tries.
+// its lines repay the tries, less what going on with other templates cost:
+// where layouts keep changing, short lines save little more than that.
 VORDAX32_FORCE_INLINE void end_run(conversion& cv, template_tier& tier, const run_state& r) {
   repay(tier.line_tries, r.fitted_blocks);
+  if (r.switches != 0) charge(tier.line_tries, r.line_number, r.switches);
   take_whole_lines(cv.state, r.bytes, r.expected, r.address_seen, r.line_number,
                    r.after_carriage_return);
   cv.out = r.out;
@@ -308,6 +312,7 @@ VORDAX32_FORCE_INLINE run_end run_of_lines(conversion& cv, template_tier& tier,
       break;
     }
     watching = true;
+    ++r.switches;
     bring_to_front(tier, next);
     leave_template(tier, rt, r);
     rt = take_template(tier.lines[tier.order[0]], r);

@@ -62,6 +62,7 @@ inline constexpr std::uint64_t segment_break_even = 12;
 inline constexpr std::int64_t decline_break_even = 2;
 inline constexpr std::int64_t segment_decline_break_even = 1;
 inline constexpr unsigned line_templates_kept = 4;
+inline constexpr unsigned free_learnings = 2;  // of line templates, at a conversion's start
 inline constexpr unsigned longest_rest = 24;
 
 // When the tier may learn (see the top of this file).
@@ -128,10 +129,11 @@ VORDAX32_FORCE_INLINE void repay(tier_policy& p, std::uint64_t count) {
   if (p.balance == p.ceiling) p.rests = 0;
 }
 
-// The tier did what costs (declined a line, or found no segment) at line
-// `line_number`.
-inline void charge(tier_policy& p, std::uint64_t line_number) {
-  p.balance -= p.cost;
+// The tier did what costs (declined a line, or found no segment; or went
+// on with another template `count` times, each of which costs a block) at
+// line `line_number`.
+inline void charge(tier_policy& p, std::uint64_t line_number, std::uint64_t count = 0) {
+  p.balance -= count == 0 ? p.cost : static_cast<std::int64_t>(count);
   if (p.balance >= 0) return;
   p.resting_until = line_number + (std::uint64_t{1} << std::min(p.rests, longest_rest));
   ++p.rests;
@@ -184,18 +186,31 @@ struct template_tier {
 #endif
 inline constexpr bool template_tier_works = VORDAX32_TEMPLATE_TIER != 0;
 
+// No template in `c`. (Its layout's arrays are written by the learning that
+// makes one, and are left as they are: clearing them costs a conversion as
+// much as a few hundred lines.)
+inline void clear_template(checked_template& c) {
+  c.layout.length = 0;
+  c.vectors = 0;
+  c.tail_start = 0;
+  c.reach = 0;
+  c.blocks = 0;
+  c.fitted = 0;
+  c.learned_at = 0;
+  c.successor = no_successor;
+}
+
 // A tier for a conversion's start: no template, free to learn and to try.
 inline void start_template_tier(template_tier& tier) {
   for (unsigned i = 0; i < line_templates_kept; ++i) {
-    tier.lines[i] = checked_template{};
-    tier.lines[i].successor = no_successor;
+    clear_template(tier.lines[i]);
     tier.order[i] = static_cast<unsigned char>(i);
   }
   tier.skipping_lines = false;
   tier.long_line = 0;
-  tier.segment = checked_template{};
+  clear_template(tier.segment);
   tier.segment_missed = false;
-  tier.line_learning = starting_learning(line_break_even, line_templates_kept);
+  tier.line_learning = starting_learning(line_break_even, free_learnings);
   tier.line_tries = starting_policy(decline_break_even, line_templates_kept);
   tier.segment_learning = starting_learning(segment_break_even, 1);
   tier.segment_tries = starting_policy(segment_decline_break_even, 64);
@@ -203,7 +218,8 @@ inline void start_template_tier(template_tier& tier) {
     tier.line_tries.resting_until = ~std::uint64_t{0};
     tier.segment_tries.resting_until = ~std::uint64_t{0};
   }
-  tier.pairs.fill(0);
+  // The headroom before the pairs reads as the blanks before a line.
+  std::fill_n(tier.pairs.begin(), pairs_headroom, 0);
 }
 
 // Whether the tier is offered the line that starts at line `line_number`:
