@@ -116,9 +116,9 @@ VORDAX32_FORCE_INLINE void leave_template(template_tier& tier, const run_templat
 // that every line moves are kept in locals, and worked out once after the
 // loop.
 template <unsigned most_vectors, bool watching>
-VORDAX32_NOINLINE bool fit_lines(conversion& cv, run_state& r, const run_template& rt,
-                                 unsigned char* pairs, const unsigned char* end,
-                                 const unsigned char* out_end) {
+VORDAX32_FORCE_INLINE bool fit_lines(conversion& cv, run_state& r, const run_template& rt,
+                                     unsigned char* pairs, const unsigned char* end,
+                                     const unsigned char* out_end) {
   const template_view t = rt.t;
   const std::size_t values = rt.values;
   const std::size_t reach = rt.reach;
