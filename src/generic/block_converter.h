@@ -155,11 +155,14 @@ VORDAX32_FORCE_INLINE classified_run classify_run(const unsigned char* text,
   std::size_t count = 0;
   std::uint64_t ends_of_data = 0;
   if (to_a_line_end) {
-    while (count < run && ends_of_data == 0) {
+    // (One test a block: a 0x1A, like a line end, ends the run.)
+    bool ended = false;
+    while (count < run && !ended) {
       classify(text + count * block_size, blocks[count]);
-      ends_of_data = blocks[count].masks.ends_of_data;
-      if (ends_a_line(blocks[count++])) break;
+      const class_masks& m = blocks[count++].masks;
+      ended = (m.line_feeds | m.carriage_returns | m.ends_of_data) != 0;
     }
+    ends_of_data = blocks[count - 1].masks.ends_of_data;
   } else {
     // (The blocks' ends of data gathered as they come: a 0x1A is rare.)
     for (; count < run; ++count) {
@@ -174,6 +177,21 @@ VORDAX32_FORCE_INLINE classified_run classify_run(const unsigned char* text,
   }
   return classified_run{
       .count = count, .ends_a_line = ends_a_line(blocks[count - 1]), .met_end_of_data = false};
+}
+
+// Offers the tier the text at `text`: inside a line, to the segments; at a
+// line's start, the line, unless the tier declined it there already.
+VORDAX32_FORCE_INLINE tier_stop offer_tier(conversion& cv, template_tier& tier,
+                                           const unsigned char* text, const unsigned char* end,
+                                           const unsigned char* declined_at) {
+  if (!at_line_start(cv.state.line)) {
+    const unsigned char* const next = take_by_segments(cv, tier, text, end);
+    return tier_stop{.at = next, .took = next != text, .declined = false};
+  }
+  if (text == declined_at || !offered_lines(tier, cv.state.line_number)) {
+    return tier_stop{.at = text, .took = false, .declined = false};
+  }
+  return take_lines(cv, tier, text, end);
 }
 
 const unsigned char* convert_blocks(conversion& cv, template_tier& tier, const unsigned char* text,
@@ -191,22 +209,24 @@ const unsigned char* convert_blocks(conversion& cv, template_tier& tier, const u
   // Where the tier declined a line last: not to be offered it again.
   const unsigned char* declined_at = nullptr;
   for (;;) {
-    const unsigned char* const before = text;
-    if (!at_line_start(cv.state.line)) {
-      text = take_by_segments(cv, tier, text, end);
-    } else if (text != declined_at && offered_lines(tier, cv.state.line_number)) {
-      const tier_stop stop = take_lines(cv, tier, text, end);
-      text = stop.at;
-      if (stop.declined) declined_at = text;
-    }
-    if (text != before) run_length = 1;
+    const tier_stop offer = offer_tier(cv, tier, text, end, declined_at);
+    if (offer.declined) declined_at = offer.at;
+    if (offer.at != text) run_length = 1;
+    text = offer.at;
     const bool offering = offered_lines(tier, cv.state.line_number);
     const auto whole_blocks = static_cast<std::size_t>(end - text) / block_size;
     const auto rooms = static_cast<std::size_t>(cv.out_end - cv.out) / block_room;
     const std::size_t run = std::min({whole_blocks, rooms, offering ? run_length : longest_run});
     if (run == 0) return text;
     const classified_run classified = classify_run(text, blocks.data(), run, offering);
+    const std::uint64_t line_before = cv.state.line_number;
     const tier_stop stop = take_run(cv, tier, text, blocks.data(), classified.count, offering, end);
+    // A line that a run this long did not end is one for the segments, even
+    // where the tier was not offered its start.
+    if (cv.state.line_number == line_before &&
+        classified.count * block_size >= segment_worthy_line) {
+      tier.long_line = line_before;
+    }
     if (stop.took) {
       text = stop.at;  // the tier took lines or segments
       if (stop.declined) declined_at = text;
