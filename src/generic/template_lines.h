@@ -44,7 +44,6 @@ struct run_state {
   std::uint64_t bytes;          // placed in the run
   std::uint64_t fitted;         // lines that fitted a template in the run
   std::uint64_t fitted_blocks;  // the blocks of 64 characters they span
-  std::uint64_t switches;       // times the run went on with another template
 };
 
 VORDAX32_FORCE_INLINE run_state start_run(const conversion& cv, const unsigned char* at) {
@@ -56,16 +55,13 @@ VORDAX32_FORCE_INLINE run_state start_run(const conversion& cv, const unsigned c
                    .line_number = cv.state.line_number,
                    .bytes = 0,
                    .fitted = 0,
-                   .fitted_blocks = 0,
-                   .switches = 0};
+                   .fitted_blocks = 0};
 }
 
 // The run ends at a line's start: the state is what the run made it, and
-// its lines repay the tries, less what going on with other templates cost:
-// where layouts keep changing, short lines save little more than that.
+// its lines repay the tries.
 VORDAX32_FORCE_INLINE void end_run(conversion& cv, template_tier& tier, const run_state& r) {
   repay(tier.line_tries, r.fitted_blocks);
-  if (r.switches != 0) charge(tier.line_tries, r.line_number, r.switches);
   take_whole_lines(cv.state, r.bytes, r.expected, r.address_seen, r.line_number,
                    r.after_carriage_return);
   cv.out = r.out;
@@ -312,7 +308,6 @@ VORDAX32_FORCE_INLINE run_end run_of_lines(conversion& cv, template_tier& tier,
       break;
     }
     watching = true;
-    ++r.switches;
     bring_to_front(tier, next);
     leave_template(tier, rt, r);
     rt = take_template(tier.lines[tier.order[0]], r);
@@ -546,11 +541,12 @@ inline learning learn_line(template_tier& tier, std::uint64_t line_number, const
 // Learns a line template from the line at `at`, for the policy to count;
 // the template that broke there notes the new one as its successor.
 inline learning learn_from_line(template_tier& tier, std::uint64_t line_number,
-                                const unsigned char* at, const unsigned char* end) {
+                                const unsigned char* at, const unsigned char* end,
+                                std::size_t length) {
   const unsigned char broke = tier.order[0];
   const learning outcome = learn_line(tier, line_number, at, end);
   if (outcome == learning::ran_short) return outcome;
-  count_learning(tier.line_learning, line_number);
+  count_learning(tier.line_learning, line_number, static_cast<unsigned>(length / block_size + 1));
   if (outcome == learning::learned && tier.lines[broke].vectors != 0) {
     tier.lines[broke].successor = tier.order[0];
   }
@@ -637,11 +633,15 @@ inline line_step step_at_line_with_address(conversion& cv, template_tier& tier,
     return line_step{.did = line_step::declined, .next = at};
   }
   if (is_awake(tier.line_learning, cv.state.line_number)) {
-    const learning outcome = learn_from_line(tier, cv.state.line_number, at, end);
+    const learning outcome = learn_from_line(tier, cv.state.line_number, at, end, line_end.length);
     if (outcome == learning::learned) return line_step{.did = line_step::went_on, .next = at};
     if (outcome == learning::ran_short) return line_step{.did = line_step::ran_short, .next = at};
   }
-  charge(tier.line_tries, cv.state.line_number);
+  // The checks that found no template read about as far as the line went,
+  // unless it is one for the segments, which go on in it.
+  const bool for_segments = line_end.length > segment_worthy_line;
+  charge(tier.line_tries, cv.state.line_number,
+         for_segments ? 1 : line_end.length / block_size + 1);
   const bool deep = line_end.length >= deep_difference;
   return line_step{.did = line_step::declined,
                    .next = deep ? take_fields_before_difference(cv, tier, at, end) : at};

@@ -14,24 +14,27 @@
 // convert, or rests.
 //
 // Learning (learning_policy): a learning pays when its template fits enough
-// lines to repay it and one more learning besides (2 * break_even beyond
-// the one it was learned from). The first few learnings of a conversion are
-// free, for the layouts it starts with; after them, every learning sets
-// learning to rest, for 1 line the first time and twice as many after each
-// learning that has not paid, until one does. So learnings that do not pay are few however long
-// the listing (a few dozen in millions of lines), whatever else the
-// templates repay, and whatever the length of the lines they learn from.
+// lines to repay it and one more learning besides (2 * break_even beyond the
+// one it was learned from). The first few learnings of a conversion are free,
+// for the layouts it starts with; after them, every learning sets learning to
+// rest, the first time for as many lines as the blocks of 64 characters that
+// its line spans (a learning costs five to seven walks of its line), and twice
+// as long after each learning that has not paid, until one does. So learnings
+// that do not pay are few however long the listing (a few dozen in millions of
+// lines), whatever else the templates repay, and whatever the length of the
+// lines they learn from.
 //
-// Tries (tier_policy): a policy keeps a balance, in blocks of 64
-// characters: a line (or a segment) converted by a template adds the blocks
-// it spans, up to a ceiling, and every line declined (or place in a long
-// line where no segment fitted) takes the cost off. A cost that leaves the
-// balance below 0 sets the policy to rest, for 1 line the first time and
-// twice as many each time after, until the balance reaches its ceiling
-// again. While learning rests, the tier learns nothing but still converts
-// by the templates it keeps; while the tries rest, the tier is offered no
-// line at all, and the walk takes runs of whole blocks as if there were no
-// tier.
+// Tries (tier_policy): a policy keeps a balance, in blocks of 64 characters: a
+// line (or a segment) converted by a template adds the blocks it spans, up to a
+// ceiling, and every line declined takes the cost off once for each block of it
+// (the checks that found no template fit it read about as far as it went; a
+// line long enough for the segments, once), as does every place in a long line
+// where no segment fitted. A cost that leaves the balance below 0 sets the
+// policy to rest, for 1 line the first time and twice as many each time after,
+// until the balance reaches its ceiling again. While learning rests, the tier
+// learns nothing but still converts by the templates it keeps; while the tries
+// rest, the tier is offered no line at all, and the walk takes runs of whole
+// blocks as if there were no tier.
 //
 // The state lives as long as the conversion, beside the conversion_state:
 // what the tier learned in one batch of output serves the next.
@@ -82,13 +85,16 @@ VORDAX32_FORCE_INLINE bool is_awake(const learning_policy& p, std::uint64_t line
   return line_number >= p.resting_until;
 }
 
-// The tier learned (or tried to) at line `line_number`.
-inline void count_learning(learning_policy& p, std::uint64_t line_number) {
+// The tier learned (or tried to) at line `line_number`, from a line that
+// spans `blocks` blocks of 64 characters: a learning costs as many blocks as
+// its line, so the rest after it lasts as many times as long.
+inline void count_learning(learning_policy& p, std::uint64_t line_number, unsigned blocks = 1) {
   if (p.free > 0) {
     --p.free;
     return;
   }
-  p.resting_until = line_number + (std::uint64_t{1} << std::min(p.unpaid, longest_rest));
+  p.resting_until =
+      line_number + (std::uint64_t{std::max(blocks, 1u)} << std::min(p.unpaid, longest_rest));
   p.unpaid = std::min(p.unpaid + 1, longest_rest);
 }
 
@@ -129,11 +135,11 @@ VORDAX32_FORCE_INLINE void repay(tier_policy& p, std::uint64_t count) {
   if (p.balance == p.ceiling) p.rests = 0;
 }
 
-// The tier did what costs (declined a line, or found no segment; or went
-// on with another template `count` times, each of which costs a block) at
-// line `line_number`.
-inline void charge(tier_policy& p, std::uint64_t line_number, std::uint64_t count = 0) {
-  p.balance -= count == 0 ? p.cost : static_cast<std::int64_t>(count);
+// The tier did what costs, `times` over, at line `line_number`: declined a
+// line (once for each block of it that the checks may have read), or found
+// no segment.
+inline void charge(tier_policy& p, std::uint64_t line_number, std::uint64_t times = 1) {
+  p.balance -= p.cost * static_cast<std::int64_t>(times);
   if (p.balance >= 0) return;
   p.resting_until = line_number + (std::uint64_t{1} << std::min(p.rests, longest_rest));
   ++p.rests;

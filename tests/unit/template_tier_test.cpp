@@ -567,13 +567,16 @@ TEST_P(TierState, ALayoutThatChangesOnEveryLinePutsItToRestLongerEachTime) {
   EXPECT_GT(many.line_learning.resting_until, std::uint64_t{1} << (many.line_learning.unpaid - 1));
 }
 
+// The rests after learnings from lines of one to three blocks last up to
+// three times as many lines as those of one block: a run of one layout as
+// long as the lines that never repeat ends them all the same.
 TEST_P(TierState, ALongRunOfOneLayoutEndsTheRests) {
   unsigned address = 0;
   std::string listing;
   for (unsigned line = 0; line < 400; ++line) {
     listing += lines_of({8, " ", 1 + line % 40, "\n"}, 1, address);
   }
-  listing += lines_of(usual, 200, address);
+  listing += lines_of(usual, 400, address);
   const template_tier& tier = convert(listing + closing_line);
   EXPECT_EQ(tier.line_learning.unpaid, 0u);
 }
