@@ -103,6 +103,10 @@ VORDAX32_FORCE_INLINE void leave_template(template_tier& tier, const run_templat
   count_fitted(tier.line_learning, before, rt.c->fitted);
 }
 
+VORDAX32_FORCE_INLINE std::uintptr_t address_of(const unsigned char* p) {
+  return reinterpret_cast<std::uintptr_t>(p);
+}
+
 // Converts the lines from r.at on that fit `rt` whole, one check and one
 // branch each, while the text before `end` holds what a check reads and the
 // room before `out_end` a line's values. With `watching`, a line's first
@@ -117,42 +121,45 @@ VORDAX32_FORCE_INLINE bool fit_lines(conversion& cv, run_state& r, const run_tem
                                      const unsigned char* out_end) {
   const template_view t = rt.t;
   const std::size_t values = rt.values;
-  const std::size_t reach = rt.reach;
-  const std::size_t need = rt.need;
   const bool warns = rt.bad_fields != 0;
   const unsigned char* at = r.at;
   unsigned char* out = r.out;
+  // The last places where a line may start and its values go, as addresses:
+  // 0 where the text or the room holds no line.
+  const std::uintptr_t last_line =
+      static_cast<std::size_t>(end - at) >= rt.reach ? address_of(end - rt.reach) : 0;
+  const std::uintptr_t last_out =
+      static_cast<std::size_t>(out_end - out) >= rt.need ? address_of(out_end - rt.need) : 0;
   std::uint32_t expected = r.expected;
-  bool address_seen = r.address_seen;
+  const bool address_seen = r.address_seen;
   std::uint64_t n = 0;
-  bool ran_short = false;
-  for (;; ++n) {
-    if (static_cast<std::size_t>(end - at) < reach ||
-        static_cast<std::size_t>(out_end - out) < need) {
-      ran_short = true;
-      break;
-    }
+  bool ran_short = true;
+  for (; address_of(at) <= last_line && address_of(out) <= last_out; ++n) {
     if constexpr (watching) {
-      if (!first_characters_fit(t, at)) break;
+      if (!first_characters_fit(t, at)) {
+        ran_short = false;
+        break;
+      }
     }
     std::uint32_t address = 0;
     if (!fits_whole<most_vectors>(t, at, pairs, out, address)) [[unlikely]] {
+      ran_short = false;
       break;
     }
     finish_line_values(*t.layout, pairs, out);
-    const bool mismatch = address_seen && address != expected;
+    // (A line before this one in the run has an address.)
+    const bool mismatch = address != expected && (n != 0 || address_seen);
     if (mismatch || warns) [[unlikely]] {
       report_line_warnings(cv.warnings, mismatch, rt.bad_fields, r.line_number + n);
     }
     expected = address + static_cast<std::uint32_t>(values);
-    address_seen = true;
     at += t.length;
     out += values;
   }
   r.at = at;
   r.out = out;
   r.expected = expected;
-  r.address_seen = address_seen;
+  r.address_seen = address_seen || n != 0;
   r.line_number += n;
   r.fitted += n;
   r.fitted_blocks += n * rt.blocks;
