@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
-// The ways of scanning blocks that this build and this processor can take, for
-// tests that run once a path.
+// The conversion paths that this build and this processor can take
+// (conversion_path_available), and a name for each, for tests that run once
+// a path.
 #ifndef VORDAX32_TESTS_UNIT_CONVERSION_PATHS_FOR_TESTS_H_
 #define VORDAX32_TESTS_UNIT_CONVERSION_PATHS_FOR_TESTS_H_
 
