@@ -2,9 +2,13 @@
 // The character level of the listing, a block of 64 characters at a time:
 // where the digits, blanks and line ends of a block stand, one bit a
 // character, and the byte that a field ending at each position would give.
-// Knows nothing of addresses or lines; line conversion walks these masks.
+// Knows nothing of addresses or lines: each path's block converter (the
+// generic stage) reads lines off these masks, through the field masks
+// (block/field_masks.h), a plain block in one go (generic/plain_blocks.h) and
+// any other by the mask walk (generic/mask_walk.h); the template tier learns
+// its templates from them (tier/template_learning.h).
 //
-// Each conversion path classifies blocks its own way (see conversion_paths.h):
+// Each conversion path classifies blocks its own way (engine/conversion_paths.h):
 // eight characters a 64-bit word on every processor, 16 or 32 a vector on
 // x86-64. All of them give exactly the same result, which the tests check
 // against the table in character_classes.h.

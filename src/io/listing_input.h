@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: MIT
 // Reading the listing as text: a buffered file descriptor whose data reaches
-// line conversion with its end marked.
+// the conversion's batches (engine/batch_conversion.h) with its end marked.
 //
-// What line conversion sees of the file: every byte, carriage returns and
-// NUL included, unchanged (line conversion gives carriage returns their
-// meaning), but for a UTF-8 byte-order mark (EF BB BF) that opens the file,
-// which is no part of the listing. A byte 0x1A ends the data: line
-// conversion stops there and calls end_data_at, and nothing after it is read.
+// What a batch sees of the file: every byte, carriage returns and NUL
+// included, unchanged (the conversion gives carriage returns their meaning),
+// but for a UTF-8 byte-order mark (EF BB BF) that opens the file, which is no
+// part of the listing. A byte 0x1A ends the data: the batch stops there and
+// calls end_data_at, and nothing after it is read.
 #ifndef VORDAX32_IO_LISTING_INPUT_H_
 #define VORDAX32_IO_LISTING_INPUT_H_
 
@@ -33,7 +33,7 @@ struct listing_input {
 };
 
 // A reading position in the buffered text, which ends at `end` (where a NUL
-// always stands too). Line conversion reads whole blocks while one fits
+// always stands too). A batch reads whole blocks while one fits
 // before `end` and single characters up to it, then refills: to it the text is
 // one unbroken run whatever the buffer size.
 struct cursor {

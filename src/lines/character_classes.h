@@ -19,7 +19,7 @@ namespace vordax32 {
 inline constexpr unsigned char class_digit = 0x01;            // 0-9, A-F
 inline constexpr unsigned char class_blank = 0x02;            // space, tab
 inline constexpr unsigned char class_line_feed = 0x04;        // ends a line
-inline constexpr unsigned char class_carriage_return = 0x08;  // ends a line; see line_conversion.h
+inline constexpr unsigned char class_carriage_return = 0x08;  // ends a line; see character_reader.h
 inline constexpr unsigned char class_nul = 0x10;              // ends a line's fields
 inline constexpr unsigned char class_end_of_data = 0x20;      // ends the listing
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The two warnings, formatted into a buffer before they are written: a
 // listing may carry a warning on every line, and one write of many costs far
-// less than one each. Line conversion flushes the buffer before every read of
+// less than one each. The batch flushes the buffer before every read of
 // the listing and at the end of every batch, so that the warnings show as
 // soon as they would one by one.
 #ifndef VORDAX32_LINES_WARNINGS_H_

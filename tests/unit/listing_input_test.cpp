@@ -29,7 +29,7 @@ namespace vordax32 {
 namespace {
 
 // Whether a character is left to read, refilling when the buffer is used up,
-// and ending the data at a 0x1A, as line conversion does.
+// and ending the data at a 0x1A, as a batch of the conversion does.
 bool more_text(cursor& c) {
   if (c.at == c.end && !refill(c)) return false;
   if (*c.at != 0x1A) return true;
@@ -61,7 +61,7 @@ TEST(ListingInput, DeliversEveryByteUpToTheEndOfDataMarkerAtEveryBufferSize) {
   const translation_case cases[] = {
       {"", ""},
       {"100 01\n", "100 01\n"},
-      {"a\r\nb\r\n", "a\r\nb\r\n"},  // line ends are line conversion's business
+      {"a\r\nb\r\n", "a\r\nb\r\n"},  // line ends are the conversion's business
       {"a\r\r\r\nb", "a\r\r\r\nb"},
       {"a\x1A"
        "b\n",
