@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: MIT
-// The block converter of a path: the walk of runs of classified blocks, a
-// plain block in one go and any other by the mask walk, which offers each
-// line that starts to the template tier while the tier is offered lines
-// (tier/template_tier.h, offered_lines); the tier takes it and the lines
-// after it, or declines it, and the walk then reads it within its block.
-// Where the tier is not offered lines, the walk takes runs of whole blocks,
+// The block converter of a path: the walk of block runs (runs of classified
+// blocks), a plain block in one go and any other by the mask walk, which
+// offers each line that starts to the template tier while the tier is
+// offered lines (tier/template_tier.h, offered_lines); the tier takes it and
+// the lines after it, or declines it, and the walk then reads it within its
+// block.
+// Where the tier is not offered lines, the walk takes block runs whole,
 // as if there were no tier, up to the line at which it may be again.
 // Part of the generic stage: compiled once for each path, inside its
 // namespace (see generic/path_contract.h). Last of the stage: it defines the
@@ -55,7 +56,7 @@ VORDAX32_FORCE_INLINE tier_stop walk_offering_lines(conversion& cv, template_tie
   }
 }
 
-// A value field that the walk left open at a block's end, read on through
+// A value field still open at a block's end, after the walk, read on through
 // the character reader for at most a few characters: where it ends, segments
 // may start.
 VORDAX32_FORCE_INLINE const unsigned char* finish_value_field(conversion& cv,
@@ -107,16 +108,16 @@ VORDAX32_FORCE_INLINE std::size_t take_whole_blocks(conversion& cv, const unsign
 
 // Converts the `count` classified blocks at `text`. While the tier is not
 // offered lines, all of them whole, as if there were no tier. While it is,
-// the blocks before the last, which end no line (see classify_run), whole,
+// the blocks before the last, which end no line (see classify_block_run), whole,
 // and the last, when it ends a line, a line part at a time; and in a line
 // that the tier found long, the segments are offered the text after every
 // block that leaves it inside its values. Returns where the conversion goes
 // on: after the blocks, or where the tier stopped once it took a line or a
 // segment (and whether it declined the line there).
-VORDAX32_FORCE_INLINE tier_stop take_run(conversion& cv, template_tier& tier,
-                                         const unsigned char* text, const classified_block* blocks,
-                                         std::size_t count, bool offering,
-                                         const unsigned char* end) {
+VORDAX32_FORCE_INLINE tier_stop take_block_run(conversion& cv, template_tier& tier,
+                                               const unsigned char* text,
+                                               const classified_block* blocks, std::size_t count,
+                                               bool offering, const unsigned char* end) {
   const tier_stop after_them{.at = text + count * block_size, .took = false, .declined = false};
   if (!offering) {
     take_whole_blocks<false>(cv, text, blocks, count);
@@ -139,9 +140,9 @@ VORDAX32_FORCE_INLINE tier_stop take_run(conversion& cv, template_tier& tier,
   return stop.took ? stop : after_them;
 }
 
-// The classified blocks of a run: how many, before a block that holds a
+// The classified blocks of a block run: how many, before a block that holds a
 // 0x1A; and whether the last of them ends a line.
-struct classified_run {
+struct classified_block_run {
   std::size_t count;
   bool ends_a_line;
   bool met_end_of_data;
@@ -149,9 +150,9 @@ struct classified_run {
 
 // Classifies up to `run` blocks at `text`, stopping before one that holds a
 // 0x1A and, `to_a_line_end`, after one that ends a line.
-VORDAX32_FORCE_INLINE classified_run classify_run(const unsigned char* text,
-                                                  classified_block* blocks, std::size_t run,
-                                                  bool to_a_line_end) {
+VORDAX32_FORCE_INLINE classified_block_run classify_block_run(const unsigned char* text,
+                                                              classified_block* blocks,
+                                                              std::size_t run, bool to_a_line_end) {
   std::size_t count = 0;
   std::uint64_t ends_of_data = 0;
   if (to_a_line_end) {
@@ -173,9 +174,9 @@ VORDAX32_FORCE_INLINE classified_run classify_run(const unsigned char* text,
   if (ends_of_data != 0) {
     count = 0;
     while (blocks[count].masks.ends_of_data == 0) ++count;
-    return classified_run{.count = count, .ends_a_line = false, .met_end_of_data = true};
+    return classified_block_run{.count = count, .ends_a_line = false, .met_end_of_data = true};
   }
-  return classified_run{
+  return classified_block_run{
       .count = count, .ends_a_line = ends_a_line(blocks[count - 1]), .met_end_of_data = false};
 }
 
@@ -196,33 +197,35 @@ VORDAX32_FORCE_INLINE tier_stop offer_tier(conversion& cv, template_tier& tier,
 
 const unsigned char* convert_blocks(conversion& cv, template_tier& tier, const unsigned char* text,
                                     const unsigned char* end) {
-  // Blocks are classified a run at a time, then converted: the classifier's
+  // Blocks are classified a block run at a time, then converted: the classifier's
   // loop keeps its constants in registers, and the conversion has the
   // registers to itself. While the tier is offered lines, a run ends with
   // the first block that ends a line, and runs grow from one block as long
   // as no line ends: the tier's lines and segments leave the classified
   // blocks after them unused when they take the text.
-  constexpr std::size_t longest_run = 32;
+  constexpr std::size_t longest_block_run = 32;
   // (Not initialised: each classify fills its block.)
-  std::array<classified_block, longest_run> blocks;
-  std::size_t run_length = 1;
+  std::array<classified_block, longest_block_run> blocks;
+  std::size_t block_run_length = 1;
   // Where the tier declined a line last: not to be offered it again.
   const unsigned char* declined_at = nullptr;
   for (;;) {
     const tier_stop offer = offer_tier(cv, tier, text, end, declined_at);
     if (offer.declined) declined_at = offer.at;
-    if (offer.at != text) run_length = 1;
+    if (offer.at != text) block_run_length = 1;
     text = offer.at;
     const bool offering = offered_lines(tier, cv.state.line_number);
     const auto whole_blocks = static_cast<std::size_t>(end - text) / block_size;
     const auto rooms = static_cast<std::size_t>(cv.out_end - cv.out) / block_room;
-    const std::size_t run = std::min({whole_blocks, rooms, offering ? run_length : longest_run});
+    const std::size_t run =
+        std::min({whole_blocks, rooms, offering ? block_run_length : longest_block_run});
     if (run == 0) return text;
-    const classified_run classified = classify_run(text, blocks.data(), run, offering);
+    const classified_block_run classified = classify_block_run(text, blocks.data(), run, offering);
     const std::uint64_t line_before = cv.state.line_number;
-    const tier_stop stop = take_run(cv, tier, text, blocks.data(), classified.count, offering, end);
-    // A line that a run this long did not end is one for the segments, even
-    // where the tier was not offered its start.
+    const tier_stop stop =
+        take_block_run(cv, tier, text, blocks.data(), classified.count, offering, end);
+    // A line that a block run this long did not end is one for the segments,
+    // even where the tier was not offered its start.
     if (cv.state.line_number == line_before &&
         classified.count * block_size >= segment_worthy_line) {
       tier.long_line = line_before;
@@ -230,13 +233,14 @@ const unsigned char* convert_blocks(conversion& cv, template_tier& tier, const u
     if (stop.took) {
       text = stop.at;  // the tier took lines or segments
       if (stop.declined) declined_at = text;
-      run_length = 1;
+      block_run_length = 1;
       continue;
     }
     text = stop.at;
     // The character reader ends the listing at the 0x1A.
     if (classified.met_end_of_data) return text;
-    run_length = classified.ends_a_line ? 1 : std::min(2 * run_length, longest_run);
+    block_run_length =
+        classified.ends_a_line ? 1 : std::min(2 * block_run_length, longest_block_run);
   }
 }
 

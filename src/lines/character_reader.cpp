@@ -7,24 +7,24 @@ namespace vordax32 {
 
 void read_character(conversion& cv, unsigned char ch) {
   line_progress& line = cv.state.line;
-  const unsigned char kind = character_classes[ch];
+  const unsigned char ch_class = character_classes[ch];
   if (line.after_carriage_return) {
-    line.after_carriage_return = kind == class_carriage_return;
-    if ((kind & (class_carriage_return | class_line_feed)) != 0) return;  // the same line end
+    line.after_carriage_return = ch_class == class_carriage_return;
+    if ((ch_class & (class_carriage_return | class_line_feed)) != 0) return;  // the same line end
   }
-  if ((kind & (class_carriage_return | class_line_feed)) != 0) {
+  if ((ch_class & (class_carriage_return | class_line_feed)) != 0) {
     end_fields(cv);
     end_line(cv);
-    line.after_carriage_return = kind == class_carriage_return;
+    line.after_carriage_return = ch_class == class_carriage_return;
     return;
   }
   line.line_open = true;
-  if (kind == class_nul) {
+  if (ch_class == class_nul) {
     if (line.phase != line_phase::skipping) end_fields(cv);
     line.phase = line_phase::skipping;
     return;
   }
-  if (kind == class_blank) {
+  if (ch_class == class_blank) {
     if (in_field(line.phase)) {
       const bool bad_value = line.phase == line_phase::in_value && line.field_bad;
       end_field(cv);
@@ -50,7 +50,7 @@ void read_character(conversion& cv, unsigned char ch) {
     case line_phase::in_value:
       break;
   }
-  if (kind == class_digit) {
+  if (ch_class == class_digit) {
     line.field_value = line.field_value * 16 + digit_value_of[ch];
   } else {
     line.field_bad = true;

@@ -25,7 +25,7 @@ VORDAX32_FORCE_INLINE void classify(const unsigned char* text, classified_block&
     const auto shift = static_cast<int>(8 * word);
     masks.digits |= gather_bit_7(digit_lanes) << shift;
     masks.blanks |= gather_bit_7(blank_lanes) << shift;
-    // A word of digits and blanks alone, the most common kind, holds no line
+    // A word of digits and blanks alone, the most common word, holds no line
     // end (a byte has one class at most); the other masks are gathered only
     // for the rest.
     if ((digit_lanes | blank_lanes) != each_lane(0x80)) [[unlikely]] {

@@ -108,18 +108,18 @@ TEST(CharacterClasses, OnlyTheListedBytesHaveAClass) {
   EXPECT_EQ(classified, 16 + 2 + 4);
 }
 
-// What a block's scan must hold, straight from the table.
+// What a block's classification must hold, straight from the table.
 classified_block expected_classes(const unsigned char* block) {
   classified_block expected{};
   for (unsigned i = 0; i < block_size; ++i) {
-    const unsigned char kind = character_classes[block[i]];
+    const unsigned char ch_class = character_classes[block[i]];
     const std::uint64_t bit = std::uint64_t{1} << i;
-    if (kind == class_digit) expected.masks.digits |= bit;
-    if (kind == class_blank) expected.masks.blanks |= bit;
-    if (kind == class_line_feed) expected.masks.line_feeds |= bit;
-    if (kind == class_carriage_return) expected.masks.carriage_returns |= bit;
-    if (kind == class_nul) expected.masks.nuls |= bit;
-    if (kind == class_end_of_data) expected.masks.ends_of_data |= bit;
+    if (ch_class == class_digit) expected.masks.digits |= bit;
+    if (ch_class == class_blank) expected.masks.blanks |= bit;
+    if (ch_class == class_line_feed) expected.masks.line_feeds |= bit;
+    if (ch_class == class_carriage_return) expected.masks.carriage_returns |= bit;
+    if (ch_class == class_nul) expected.masks.nuls |= bit;
+    if (ch_class == class_end_of_data) expected.masks.ends_of_data |= bit;
     const unsigned before = i > 0 ? digit_value_of[block[i - 1]] : 0;
     expected.pairs[i] = static_cast<unsigned char>(16 * before + digit_value_of[block[i]]);
   }
