@@ -62,8 +62,8 @@ namespace vordax32 {
 //   longest_rest         the longest rest, as a power of two of lines
 inline constexpr std::uint64_t line_break_even = 12;
 inline constexpr std::uint64_t segment_break_even = 12;
-inline constexpr std::int64_t decline_break_even = 2;
-inline constexpr std::int64_t segment_decline_break_even = 1;
+inline constexpr std::int64_t decline_break_even = 4;
+inline constexpr std::int64_t segment_decline_break_even = 4;
 inline constexpr unsigned line_templates_kept = 4;
 inline constexpr unsigned free_learnings = 2;  // of line templates, at a conversion's start
 inline constexpr unsigned longest_rest = 24;
