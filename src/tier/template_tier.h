@@ -65,7 +65,8 @@ inline constexpr std::uint64_t segment_break_even = 12;
 inline constexpr std::int64_t decline_break_even = 4;
 inline constexpr std::int64_t segment_decline_break_even = 4;
 inline constexpr unsigned line_templates_kept = 4;
-inline constexpr unsigned free_learnings = 2;  // of line templates, at a conversion's start
+inline constexpr unsigned free_learnings = 2;        // of line templates, at a conversion's start
+inline constexpr unsigned free_learning_blocks = 2;  // the longest line, in blocks, learned free
 inline constexpr unsigned longest_rest = 24;
 
 // When the tier may learn (see the top of this file).
@@ -87,9 +88,11 @@ VORDAX32_FORCE_INLINE bool is_awake(const learning_policy& p, std::uint64_t line
 
 // The tier learned (or tried to) at line `line_number`, from a line that
 // spans `blocks` blocks of 64 characters: a learning costs as many blocks as
-// its line, so the rest after it lasts as many times as long.
+// its line, so the rest after it lasts as many times as long. Only lines of
+// up to free_learning_blocks learn free: the learning of a long line that
+// never repeats would go unrested.
 inline void count_learning(learning_policy& p, std::uint64_t line_number, unsigned blocks = 1) {
-  if (p.free > 0) {
+  if (p.free > 0 && blocks <= free_learning_blocks) {
     --p.free;
     return;
   }
