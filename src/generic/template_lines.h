@@ -617,6 +617,25 @@ inline const unsigned char* take_fields_before_difference(conversion& cv, templa
   return at + (values == 0 ? c.layout.address_end + 2 : ends[values - 1] + 2u);
 }
 
+// Whether the line at `at` breaks the first kept template at a bad field,
+// where the template holds a value: a damaged line of the template's
+// layout. A template learned from it would fit no other line, unless the
+// damage repeats: a line damaged where the last one was is not (and so is
+// learned from).
+inline bool damaged_line(template_tier& tier, const unsigned char* at, const unsigned char* end) {
+  const checked_template& c = tier.lines[tier.order[0]];
+  if (c.vectors == 0 || end - at < static_cast<std::ptrdiff_t>(c.reach)) return false;
+  const unsigned d = first_difference(view_of(c), at);
+  const unsigned char ch_class = character_classes[at[d]];
+  const bool damaged =
+      d < c.layout.length && c.layout.digits[d] != 0 &&
+      (ch_class & (class_digit | class_blank | class_line_feed | class_carriage_return)) == 0;
+  if (!damaged) return false;
+  const bool repeats = tier.last_damage == d;
+  tier.last_damage = d;
+  return !repeats;
+}
+
 // A line this long that no line template takes is offered to the segments.
 inline constexpr std::size_t segment_worthy_line = std::size_t{4} * max_segment_length;
 
@@ -639,7 +658,7 @@ inline line_step step_at_line_with_address(conversion& cv, template_tier& tier,
   if (line_end.how == line_end_seen::not_within) {
     return line_step{.did = line_step::declined, .next = at};
   }
-  if (is_awake(tier.line_learning, cv.state.line_number)) {
+  if (is_awake(tier.line_learning, cv.state.line_number) && !damaged_line(tier, at, end)) {
     const learning outcome = learn_from_line(tier, cv.state.line_number, at, end, line_end.length);
     if (outcome == learning::learned) return line_step{.did = line_step::went_on, .next = at};
     if (outcome == learning::ran_short) return line_step{.did = line_step::ran_short, .next = at};

@@ -165,6 +165,7 @@ struct checked_template {
 };
 
 inline constexpr unsigned char no_successor = 0xFF;
+inline constexpr unsigned no_damage = ~0u;
 
 struct template_tier {
   // The line templates kept, and the order in which they are tried: the one
@@ -174,6 +175,9 @@ struct template_tier {
   learning_policy line_learning;
   tier_policy line_tries;  // lines the tier is offered and declines
   bool skipping_lines;     // the last line that the tier read had no address
+  // Where the last line that the first kept template would have fitted but
+  // for a bad field met it: no_damage when none has.
+  unsigned last_damage;
   // The line, by its number, that the tier found too long for a line
   // template: the segments are offered the text inside it.
   std::uint64_t long_line;
@@ -216,6 +220,7 @@ inline void start_template_tier(template_tier& tier) {
     tier.order[i] = static_cast<unsigned char>(i);
   }
   tier.skipping_lines = false;
+  tier.last_damage = no_damage;
   tier.long_line = 0;
   clear_template(tier.segment);
   tier.segment_missed = false;

@@ -544,6 +544,41 @@ TEST_P(TierState, EmptyLinesAndLinesWithoutAnAddressBreakNothing) {
   EXPECT_EQ(tier.line_learning.unpaid, 0u);
 }
 
+// The usual lines with a bad field (a G for a value's first digit) on every
+// `every`th line: in the value `at(line)`.
+template <typename place>
+std::string usual_lines_damaged(unsigned lines, unsigned every, const place& at) {
+  std::string listing;
+  unsigned address = 0;
+  for (unsigned line = 0; line < lines; ++line) {
+    std::string text = lines_of(usual, 1, address);
+    if (line % every == every - 1) text[usual.address_digits + 1 + 3 * at(line)] = 'G';
+    listing += text;
+  }
+  return listing;
+}
+
+TEST_P(TierState, ABadFieldAtAnotherPlaceEachTimeIsNotLearned) {
+  // A template learned from such a line would fit no other, and push out
+  // the one that fits the rest.
+  const template_tier& tier = convert(
+      usual_lines_damaged(300, 10, [](unsigned line) { return line / 10 % 16; }) + closing_line);
+  const auto templates = learned(tier);
+  ASSERT_EQ(templates.size(), 1u);
+  EXPECT_EQ(templates[0]->layout.bad_fields, 0u);
+  EXPECT_EQ(templates[0]->fitted, 270u);
+  EXPECT_EQ(tier.line_learning.unpaid, 0u);
+}
+
+TEST_P(TierState, ABadFieldAtTheSamePlaceEachTimeIsLearned) {
+  const template_tier& tier =
+      convert(usual_lines_damaged(300, 3, [](unsigned) { return 5u; }) + closing_line);
+  const auto templates = learned(tier);
+  ASSERT_EQ(templates.size(), 2u);
+  // All but the first damaged line, which tells the damage that repeats.
+  EXPECT_EQ(templates[0]->fitted + templates[1]->fitted, 299u);
+}
+
 // Lines of 1 to 40 values in turn: more layouts than the tier keeps, so that
 // every line would be learned.
 std::string layouts_that_never_repeat(unsigned lines) {
