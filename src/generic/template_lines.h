@@ -545,7 +545,8 @@ inline learning learn_line(template_tier& tier, std::uint64_t line_number, const
   return learning::learned;
 }
 
-// Learns a line template from the line at `at`, for the policy to count;
+// Learns a line template from the line at `at`, for the policies to count
+// (a learning that is not free costs the tries too);
 // the template that broke there notes the new one as its successor.
 inline learning learn_from_line(template_tier& tier, std::uint64_t line_number,
                                 const unsigned char* at, const unsigned char* end,
@@ -553,7 +554,10 @@ inline learning learn_from_line(template_tier& tier, std::uint64_t line_number,
   const unsigned char broke = tier.order[0];
   const learning outcome = learn_line(tier, line_number, at, end);
   if (outcome == learning::ran_short) return outcome;
-  count_learning(tier.line_learning, line_number, static_cast<unsigned>(length / block_size + 1));
+  const auto blocks = static_cast<unsigned>(length / block_size + 1);
+  if (!count_learning(tier.line_learning, line_number, blocks)) {
+    charge(tier.line_tries, line_number, std::uint64_t{learning_declines} * blocks);
+  }
   if (outcome == learning::learned && tier.lines[broke].vectors != 0) {
     tier.lines[broke].successor = tier.order[0];
   }

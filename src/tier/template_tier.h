@@ -29,7 +29,8 @@
 // ceiling, and every line declined takes the cost off once for each block of it
 // (the checks that found no template fit it read about as far as it went; a
 // line long enough for the segments, once), as does every place in a long line
-// where no segment fitted. A cost that leaves the balance below 0 sets the
+// where no segment fitted; a learning that is not free costs as much as
+// learning_declines declines of its line. A cost that leaves the balance below 0 sets the
 // policy to rest, for 1 line the first time and twice as many each time after,
 // until the balance reaches its ceiling again. While learning rests, the tier
 // learns nothing but still converts by the templates it keeps; while the tries
@@ -67,6 +68,7 @@ inline constexpr std::int64_t segment_decline_break_even = 4;
 inline constexpr unsigned line_templates_kept = 4;
 inline constexpr unsigned free_learnings = 2;        // of line templates, at a conversion's start
 inline constexpr unsigned free_learning_blocks = 2;  // the longest line, in blocks, learned free
+inline constexpr unsigned learning_declines = 2;     // what a learning costs the tries, in declines
 inline constexpr unsigned longest_rest = 24;
 
 // When the tier may learn (see the top of this file).
@@ -91,14 +93,15 @@ VORDAX32_FORCE_INLINE bool is_awake(const learning_policy& p, std::uint64_t line
 // its line, so the rest after it lasts as many times as long. Only lines of
 // up to free_learning_blocks learn free: the learning of a long line that
 // never repeats would go unrested.
-inline void count_learning(learning_policy& p, std::uint64_t line_number, unsigned blocks = 1) {
+inline bool count_learning(learning_policy& p, std::uint64_t line_number, unsigned blocks = 1) {
   if (p.free > 0 && blocks <= free_learning_blocks) {
     --p.free;
-    return;
+    return true;
   }
   p.resting_until =
       line_number + (std::uint64_t{std::max(blocks, 1u)} << std::min(p.unpaid, longest_rest));
   p.unpaid = std::min(p.unpaid + 1, longest_rest);
+  return false;
 }
 
 // A template's count of lines (or segments) fitted went from `before` to
