@@ -375,28 +375,20 @@ inline line_shape shape_of_line_slowly(const unsigned char* at, const unsigned c
 }
 
 inline line_shape shape_of_line(const unsigned char* at, const unsigned char* end) {
-  // Most lines tell it within their first vectors: the first character that
-  // is no blank, and the separator after the field it starts.
-  constexpr unsigned width = static_cast<unsigned>(vector_width);
-  constexpr unsigned looked_at = width >= 16 ? width : 16;
+  // Most lines tell it within their first vector: the first character that
+  // is no blank, and the separator after the field it starts. (On a path of
+  // words of eight, classes cost more than the few characters that tell.)
+  constexpr unsigned looked_at = static_cast<unsigned>(vector_width);
+  if constexpr (looked_at < 16) return shape_of_line_slowly(at, end);
   if (end - at < static_cast<std::ptrdiff_t>(looked_at)) return shape_of_line_slowly(at, end);
-  std::uint64_t blanks = 0;
-  std::uint64_t digits = 0;
-  std::uint64_t line_ends = 0;
-  std::uint64_t stops = 0;  // NULs and 0x1A
-  std::uint64_t ends_of_data = 0;
-  for (unsigned v = 0; v < looked_at / width; ++v) {
-    const byte_vector chars = load<byte_vector>(at + std::size_t{v} * width);
-    const unsigned shift = v * width;
-    blanks |= bit_mask(in_class<class_blank>(chars)) << shift;
-    digits |= bit_mask(in_class<class_digit>(chars)) << shift;
-    line_ends |=
-        bit_mask(bit_or(in_class<class_line_feed>(chars), in_class<class_carriage_return>(chars)))
-        << shift;
-    const byte_vector end_lanes = in_class<class_end_of_data>(chars);
-    stops |= bit_mask(bit_or(in_class<class_nul>(chars), end_lanes)) << shift;
-    ends_of_data |= bit_mask(end_lanes) << shift;
-  }
+  const byte_vector chars = load<byte_vector>(at);
+  const std::uint64_t blanks = bit_mask(in_class<class_blank>(chars));
+  const std::uint64_t digits = bit_mask(in_class<class_digit>(chars));
+  const std::uint64_t line_ends =
+      bit_mask(bit_or(in_class<class_line_feed>(chars), in_class<class_carriage_return>(chars)));
+  const byte_vector end_lanes = in_class<class_end_of_data>(chars);
+  const std::uint64_t stops = bit_mask(bit_or(in_class<class_nul>(chars), end_lanes));  // and 0x1A
+  const std::uint64_t ends_of_data = bit_mask(end_lanes);
   const std::uint64_t seen = bits_below(looked_at);
   const std::uint64_t not_blank = ~blanks & seen;
   if (not_blank == 0) return shape_of_line_slowly(at, end);
