@@ -456,6 +456,18 @@ inline line_end_seen line_end_within(const unsigned char* at, const unsigned cha
   const unsigned char* const start = at;
   const bool whole = static_cast<std::size_t>(end - at) >= within;
   const unsigned char* const stop = whole ? at + within : end;
+  // Four vectors a step while no line end is among them: long lines are
+  // read to the limit.
+  constexpr std::ptrdiff_t step = 4 * static_cast<std::ptrdiff_t>(vector_width);
+  for (; stop - at >= step; at += step) {
+    byte_vector ends = splat<byte_vector>(0);
+    for (std::ptrdiff_t v = 0; v < step; v += static_cast<std::ptrdiff_t>(vector_width)) {
+      const byte_vector chars = load<byte_vector>(at + v);
+      ends = bit_or(
+          ends, bit_or(in_class<class_line_feed>(chars), in_class<class_carriage_return>(chars)));
+    }
+    if (!none(ends)) break;
+  }
   for (; stop - at >= static_cast<std::ptrdiff_t>(vector_width); at += vector_width) {
     const byte_vector chars = load<byte_vector>(at);
     const std::uint64_t line_ends =
@@ -641,7 +653,16 @@ inline constexpr std::size_t segment_worthy_line = std::size_t{4} * max_segment_
 // where the first template stops fitting it when that is deep in it.
 inline line_step step_at_line_with_address(conversion& cv, template_tier& tier,
                                            const unsigned char* at, const unsigned char* end) {
-  const line_end_seen line_end = line_end_within(at, end, max_template_length);
+  // A line right after one that was read and found too long for a line
+  // template is taken to be one too, unread: a listing of such lines reads
+  // every other one only. (A shorter one is declined, and walked.)
+  const bool after_too_long =
+      tier.too_long_line != 0 && tier.too_long_line + 1 == cv.state.line_number;
+  const line_end_seen line_end = after_too_long ? line_end_seen{.how = line_end_seen::not_within,
+                                                                .length = max_template_length}
+                                                : line_end_within(at, end, max_template_length);
+  tier.too_long_line =
+      !after_too_long && line_end.how == line_end_seen::not_within ? cv.state.line_number : 0;
   // A line that the segments may take in part: too long for a line template
   // (which costs no decline), as long as a few segments, or longer than the
   // text that is left.

@@ -184,8 +184,11 @@ struct template_tier {
   // The line, by its number, that the tier found too long for a line
   // template: the segments are offered the text inside it.
   std::uint64_t long_line;
+  std::uint64_t too_long_line;  // a line read and found too long for a line template; 0 for none
   checked_template segment;
-  bool segment_missed;  // the segment template fitted nothing where it was last tried
+  bool segment_missed;                // the segment template fitted nothing where it was last tried
+  std::uint64_t segment_missed_line;  // there: the line,
+  std::uint64_t segment_missed_bytes;  // and the bytes converted before it
   learning_policy segment_learning;
   tier_policy segment_tries;  // places inside long lines where no segment fitted
   // pairs[pairs_headroom + i]: the digit pair of character i of the text
@@ -225,8 +228,11 @@ inline void start_template_tier(template_tier& tier) {
   tier.skipping_lines = false;
   tier.last_damage = no_damage;
   tier.long_line = 0;
+  tier.too_long_line = 0;
   clear_template(tier.segment);
   tier.segment_missed = false;
+  tier.segment_missed_line = 0;
+  tier.segment_missed_bytes = 0;
   tier.line_learning = starting_learning(line_break_even, free_learnings);
   tier.line_tries = starting_policy(decline_break_even, line_templates_kept);
   tier.segment_learning = starting_learning(segment_break_even, 1);
