@@ -115,12 +115,12 @@ TEST(TemplateTier, ALayoutBrokenOnEveryLine) {
 
 TEST(TemplateTier, TheLayoutChangingMidListing) {
   const layout changes[] = {
-      {8, " ", 8, "\n"},                                                // values a line
-      {8, "  ", 16, "\n"},                                              // blanks
-      {8, "\t", 16, "\n"}, {4, " ", 16, "\n"},                          // address width
-      {9, " ", 16, "\n"},  {8, " ", 16, "\r\n"},                        // line end
-      {8, " ", 16, "\r"},  {8, " ", 16, "\r\r\n"}, {8, " ", 80, "\n"},  // longer than a block
-      {8, " ", 120, "\n"},  // too long for a line template
+      {8, " ", 8, "\n"},                                                 // values a line
+      {8, "  ", 16, "\n"},                                               // blanks
+      {8, "\t", 16, "\n"},  {4, " ", 16, "\n"},                          // address width
+      {9, " ", 16, "\n"},   {8, " ", 16, "\r\n"},                        // line end
+      {8, " ", 16, "\r"},   {8, " ", 16, "\r\r\n"}, {8, " ", 80, "\n"},  // longer than a block
+      {8, " ", 1400, "\n"},  // too long for a line template
   };
   for (const layout& other : changes) {
     SCOPED_TRACE(::testing::Message() << "to " << other.values << " values, blank \"" << other.blank
@@ -232,7 +232,7 @@ std::string lines_too_long_for_a_template(unsigned lines) {
   std::string listing;
   for (unsigned line = 0; line < lines; ++line) {
     listing += hex(line, 8);
-    for (unsigned v = 0; v < 200; ++v) listing += line % 2 == 0 ? " 5A" : "\t5A";
+    for (unsigned v = 0; v < 1400; ++v) listing += line % 2 == 0 ? " 5A" : "\t5A";
     listing += "\n";
   }
   return listing;
