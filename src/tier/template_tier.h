@@ -4,8 +4,8 @@
 // (generic/template_lines.h, generic/template_segments.h) checks and converts
 // the text by them.
 //
-// Why policies. Learning a template costs about as much as converting a
-// dozen lines without one, and a listing whose layout keeps changing (a bad
+// Why policies. Learning a template costs five to seven walks of its line,
+// and a listing whose layout keeps changing (a bad
 // field now and then, line ends of both kinds, lines split by a bare CR)
 // would have the tier learn on every line and lose. And a line that no kept
 // template fits costs the checks that found so, and the walk that then takes
