@@ -92,13 +92,15 @@ inline segments_end learn_and_take_segments(conversion& cv, template_tier& tier,
 VORDAX32_NOINLINE const unsigned char* take_segments(conversion& cv, template_tier& tier,
                                                      const unsigned char* at,
                                                      const unsigned char* end) {
-  // Where the segment template missed, a segment's length after is likely to
-  // miss too (the line's end is near, or a damaged field): the walk goes on
-  // there, as far as the template's values.
+  // Where the segment template missed right after it fitted in the line,
+  // the line's end is mostly near, and a segment's length after would miss
+  // too: the walk goes on there, as far as the template's values.
   if (tier.segment_missed && tier.segment_missed_line == cv.state.line_number &&
       cv.state.bytes_converted < tier.segment_missed_bytes + tier.segment.layout.value_count) {
     return at;
   }
+  const bool fitted_in_line = !tier.segment_missed && tier.segments_line == cv.state.line_number;
+  tier.segments_line = cv.state.line_number;
   // The blanks before the next field change nothing.
   while (at < end && character_classes[*at] == class_blank) ++at;
   const unsigned char* const start = at;
@@ -114,7 +116,7 @@ VORDAX32_NOINLINE const unsigned char* take_segments(conversion& cv, template_ti
   }
   tier.segment_missed = run.at == start && !run.ran_short;
   if (tier.segment_missed) {
-    tier.segment_missed_line = cv.state.line_number;
+    tier.segment_missed_line = fitted_in_line ? cv.state.line_number : 0;
     tier.segment_missed_bytes = cv.state.bytes_converted;
     charge(tier.segment_tries, cv.state.line_number);
   }

@@ -187,7 +187,9 @@ struct template_tier {
   std::uint64_t too_long_line;  // a line read and found too long for a line template; 0 for none
   checked_template segment;
   bool segment_missed;                // the segment template fitted nothing where it was last tried
-  std::uint64_t segment_missed_line;  // there: the line,
+  std::uint64_t segments_line;        // the line where they were last tried
+  std::uint64_t segment_missed_line;  // where they missed right after fitting: the line
+                                      // (0 for none),
   std::uint64_t segment_missed_bytes;  // and the bytes converted before it
   learning_policy segment_learning;
   tier_policy segment_tries;  // places inside long lines where no segment fitted
@@ -231,6 +233,7 @@ inline void start_template_tier(template_tier& tier) {
   tier.too_long_line = 0;
   clear_template(tier.segment);
   tier.segment_missed = false;
+  tier.segments_line = 0;
   tier.segment_missed_line = 0;
   tier.segment_missed_bytes = 0;
   tier.line_learning = starting_learning(line_break_even, free_learnings);
